@@ -1,0 +1,33 @@
+# Thin wrapper over CMake: `make run` starts the tutorial, `make test` runs every test.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all build run test test-fast deps asan clean
+
+all: build
+
+build:
+	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
+	@$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+run: build
+	@./$(BUILD)/sectiii
+
+deps:
+	@tools/install-deps.sh
+
+# The ordinary build's suite, then the same suite under ASan and UBSan.
+test: deps build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	@$(CMAKE) --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test-fast: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,3 @@
+#include "console/screen.hpp"
+
+#include <gtest/gtest.h>

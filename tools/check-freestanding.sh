@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Compiles every core source as a 16-bit freestanding program would be, so that
+# nothing hosted (exceptions, RTTI, the heap, iostreams) creeps into the core.
+set -euo pipefail
+src=${1:?source dir}
+gen=${2:?build dir}/generated
+cd "$src"
+status=0
+for file in console/*.cpp menu/*.cpp tutorial/*.cpp tutorial/chapters/*.cpp leaving/*.cpp; do
+    [ -e "$file" ] || continue
+    if ! g++ -m16 -march=i386 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib \
+        -fsyntax-only -Wall -Wextra -Werror -I. -I"$gen" "$file"; then
+        echo "not freestanding: $file" >&2
+        status=1
+    fi
+done
+# The core must not reach for hosted facilities even where they would compile.
+if grep -nE '#include <(string|iostream|vector|map|memory|stdexcept|cstdio|cstdlib|thread)>|\bnew\b|\bthrow\b|\bmalloc\b|dynamic_cast|typeid' \
+    console/*.?pp menu/*.?pp tutorial/*.?pp tutorial/chapters/*.?pp leaving/*.?pp 2>/dev/null |
+    grep -vE '^\S+:\s*//|//.*\b(new|throw)\b'; then
+    echo "hosted facility used in the core (above)" >&2
+    status=1
+fi
+exit $status
