@@ -9,10 +9,18 @@ ConsoleDevice* gDevice = nullptr;
 Process* gProcess = nullptr;
 }  // namespace
 
-void setConsoleDevice(ConsoleDevice* device) { gDevice = device; }
-ConsoleDevice& consoleDevice() { return *gDevice; }
-void setProcess(Process* process) { gProcess = process; }
-Process& process() { return *gProcess; }
+void setConsoleDevice(ConsoleDevice* device) {
+    gDevice = device;
+}
+ConsoleDevice& consoleDevice() {
+    return *gDevice;
+}
+void setProcess(Process* process) {
+    gProcess = process;
+}
+Process& process() {
+    return *gProcess;
+}
 }  // namespace platform
 
 namespace console {
@@ -20,7 +28,9 @@ namespace console {
 namespace {
 Screen gScreen;
 
-platform::ConsoleDevice& device() { return platform::consoleDevice(); }
+platform::ConsoleDevice& device() {
+    return platform::consoleDevice();
+}
 
 // Ctrl-C or Ctrl-Break while an entry is read: the program ends where it stands.
 [[noreturn]] void breakOut() {
@@ -56,21 +66,41 @@ void appendTwoDigits(auto& text, int value) {
 }
 }  // namespace
 
-Screen& screen() { return gScreen; }
+Screen& screen() {
+    return gScreen;
+}
 
-void present() { device().present(gScreen); }
+void present() {
+    device().present(gScreen);
+}
 
-void setScreenWidth(int columns) { gScreen.setScreenWidth(columns); }
-void setColour(int foreground) { gScreen.setColour(foreground); }
-void setColour(int foreground, int background) { gScreen.setColour(foreground, background); }
+void setScreenWidth(int columns) {
+    gScreen.setScreenWidth(columns);
+}
+void setColour(int foreground) {
+    gScreen.setColour(foreground);
+}
+void setColour(int foreground, int background) {
+    gScreen.setColour(foreground, background);
+}
 void setColour(int foreground, int background, int border) {
     gScreen.setColour(foreground, background, border);
 }
-void hideKeyLine() { gScreen.hideKeyLine(); }
-void clearScreen() { gScreen.clearScreen(); }
-void moveCursor(int row, int column) { gScreen.moveCursor(row, column); }
-void printText(std::string_view text) { gScreen.printText(text); }
-void printLine(std::string_view text) { gScreen.printLine(text); }
+void hideKeyLine() {
+    gScreen.hideKeyLine();
+}
+void clearScreen() {
+    gScreen.clearScreen();
+}
+void moveCursor(int row, int column) {
+    gScreen.moveCursor(row, column);
+}
+void printText(std::string_view text) {
+    gScreen.printText(text);
+}
+void printLine(std::string_view text) {
+    gScreen.printLine(text);
+}
 
 void beep() {
     present();
@@ -85,8 +115,8 @@ Entry readEntry() {
             platform::KeyEvent key = device().nextKey(false);
             if (key.kind == platform::KeyEvent::Kind::None) {
                 // Only while a key is awaited does the cursor show.
-                gScreen.setCursorShown(true, editor.insertMode() ? CursorShape::Block
-                                                                 : CursorShape::Underline);
+                gScreen.setCursorShown(
+                    true, editor.insertMode() ? CursorShape::Block : CursorShape::Underline);
                 present();
                 key = device().nextKey(true);
                 gScreen.setCursorShown(false);
@@ -104,7 +134,9 @@ Entry readEntry() {
     }
 }
 
-KeyText pollKey() { return keyText(device().nextKey(false)); }
+KeyText pollKey() {
+    return keyText(device().nextKey(false));
+}
 
 KeyText waitKey() {
     for (;;) {
@@ -146,7 +178,11 @@ TimeText formatTime(const platform::ClockReading& now) {
     return text;
 }
 
-DateText dateText() { return formatDate(device().clock()); }
-TimeText timeText() { return formatTime(device().clock()); }
+DateText dateText() {
+    return formatDate(device().clock());
+}
+TimeText timeText() {
+    return formatTime(device().clock());
+}
 
 }  // namespace console

@@ -168,8 +168,8 @@ TakenEntry takeEntry(std::string_view line) {
         rest = line.substr(close + 1);
     } else {
         std::size_t comma = line.find(',', at);
-        std::string_view field = line.substr(at, comma == std::string_view::npos ? line.size() - at
-                                                                                 : comma - at);
+        std::string_view field =
+            line.substr(at, comma == std::string_view::npos ? line.size() - at : comma - at);
         while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
         taken.entry.append(field);
         rest = comma == std::string_view::npos ? std::string_view{} : line.substr(comma);

@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxLine = 255;
 using Line = FixedText<kMaxLine>;
 
 class LineEditor {
-public:
+  public:
     enum class Outcome { Editing, Bell, Enter, Break };
 
     // The line starts empty at the screen's cursor (which may stand at column 81).
@@ -26,7 +26,7 @@ public:
     std::size_t cursorIndex() const { return index_; }
     bool insertMode() const { return insert_; }
 
-private:
+  private:
     struct Position {
         int row;
         int column;
@@ -44,7 +44,7 @@ private:
 
     Screen& screen_;
     Line line_{};
-    long start_;          // linear cell number (row * 80 + column, 0-based) of index 0
+    long start_;         // linear cell number (row * 80 + column, 0-based) of index 0
     bool startPastEnd_;  // the prompt left the cursor at column 81
     std::size_t index_ = 0;
     bool insert_ = false;

@@ -3,12 +3,15 @@
 namespace console {
 
 namespace {
-constexpr std::uint8_t low4(int value) { return static_cast<std::uint8_t>(value & 15); }
+constexpr std::uint8_t low4(int value) {
+    return static_cast<std::uint8_t>(value & 15);
+}
 }  // namespace
 
 RowText Screen::rowText(int row) const {
     RowText text;
-    for (int column = 0; column < kColumns; ++column) text.chars[column] = cells_[row - 1][column].ch;
+    for (int column = 0; column < kColumns; ++column)
+        text.chars[column] = cells_[row - 1][column].ch;
     return text;
 }
 
@@ -92,7 +95,9 @@ void Screen::clearScreen() {
     touch();
 }
 
-void Screen::moveCursor(int row, int column) { placeCursor(row, column); }
+void Screen::moveCursor(int row, int column) {
+    placeCursor(row, column);
+}
 
 void Screen::placeCursor(int row, int column) {
     cursorRow_ = row;

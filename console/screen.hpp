@@ -15,9 +15,9 @@ inline constexpr int kColumns = 80;
 inline constexpr int kViewportRows = 24;  // rows 1 to 24 scroll; row 25 never does
 
 struct Cell {
-    char ch = ' ';           // code page 437
-    std::uint8_t fg = 7;     // 0 to 15
-    std::uint8_t bg = 0;     // 0 to 7
+    char ch = ' ';        // code page 437
+    std::uint8_t fg = 7;  // 0 to 15
+    std::uint8_t bg = 0;  // 0 to 7
     bool blink = false;
     constexpr bool operator==(const Cell&) const = default;
 };
@@ -38,7 +38,7 @@ struct RowText {
 };
 
 class Screen {
-public:
+  public:
     // --- reading back (1-based positions) ---
     const Cell& cellAt(int row, int column) const { return cells_[row - 1][column - 1]; }
     RowText rowText(int row) const;
@@ -80,7 +80,7 @@ public:
     // The whole model back to power-on: blank, 7 on 0 on 0, cursor home, legend off.
     void reset();
 
-private:
+  private:
     Cell blankCell() const;
     void fillRow(int row, Cell cell);
     void drawKeyLine();

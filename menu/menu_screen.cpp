@@ -1,12 +1,11 @@
 // The menu screen: a frame of full blocks with the banner, the two panels and the
 // status row, then the logotype, date, time, section label and prompt over it.
-#include "menu/menu.hpp"
-
 #include <array>
 #include <string_view>
 
 #include "console/console.hpp"
 #include "menu/logotype.hpp"
+#include "menu/menu.hpp"
 
 namespace menu {
 
@@ -57,7 +56,9 @@ constexpr int kBlinkingYellow = 30;
 
 }  // namespace
 
-std::string_view frameRow(int row) { return kFrameRows[static_cast<std::size_t>(row - 1)]; }
+std::string_view frameRow(int row) {
+    return kFrameRows[static_cast<std::size_t>(row - 1)];
+}
 
 void drawMenuScreen() {
     using namespace console;

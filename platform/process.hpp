@@ -8,12 +8,12 @@
 namespace platform {
 
 class Process {
-public:
+  public:
     // Ends the process with `code`. Everything the caller wanted put back has been
     // put back by then.
     [[noreturn]] virtual void exit(int code) = 0;
 
-protected:
+  protected:
     ~Process() = default;
 };
 

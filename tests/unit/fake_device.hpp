@@ -20,7 +20,7 @@ struct ProcessExit {
 struct OutOfKeys {};
 
 class FakeDevice final : public platform::ConsoleDevice, public platform::Process {
-public:
+  public:
     FakeDevice() {
         platform::setConsoleDevice(this);
         platform::setProcess(this);
@@ -33,7 +33,8 @@ public:
 
     // Typed text: each byte a character key.
     void type(std::string_view text) {
-        for (char ch : text) keys.push_back(platform::KeyEvent::character(static_cast<unsigned char>(ch)));
+        for (char ch : text)
+            keys.push_back(platform::KeyEvent::character(static_cast<unsigned char>(ch)));
     }
     void press(platform::KeyEvent key) { keys.push_back(key); }
     void pressExtended(std::uint8_t scan) { keys.push_back(platform::KeyEvent::extended(scan)); }
@@ -77,6 +78,8 @@ public:
 };
 
 // A row of the console's model as a std::string, for readable comparisons.
-inline std::string rowOf(int row) { return std::string(console::screen().rowText(row).view()); }
+inline std::string rowOf(int row) {
+    return std::string(console::screen().rowText(row).view());
+}
 
 }  // namespace testing_support

@@ -1,0 +1,388 @@
+#include "tests/e2e/pty_harness.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Splits a UTF-8 text into its characters.
+std::vector<std::string> characters(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0) {
+            n = 4;
+        } else if (lead >= 0xE0) {
+            n = 3;
+        } else if (lead >= 0xC0) {
+            n = 2;
+        }
+        out.emplace_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+int pcColour(int ansiIndex) {
+    static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (ansiIndex < 0 || ansiIndex > 15) return -1;
+    return kAnsiToPc[ansiIndex & 7] + (ansiIndex >= 8 ? 8 : 0);
+}
+
+int exitCodeOf(int waitStatus) {
+    if (waitStatus < 0) return -1;
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return -1;
+}
+
+Session::Session(Options options) : rows_(options.rows), columns_(options.columns) {
+    vt_ = vterm_new(rows_, columns_);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Session::onOutput, this);
+    VTermState* state = vterm_obtain_state(vt_);
+    vterm_state_set_bold_highbright(state, 0);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks cb{};
+        cb.bell = &Session::onBell;
+        cb.settermprop = &Session::onTermProp;
+        return cb;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+
+    // Everything the child needs is prepared before fork: after it, only
+    // async-signal-safe calls.
+    std::vector<std::string> envStrings;
+    auto hasEnv = [&](const std::string& name) {
+        for (auto& [k, v] : options.env) {
+            if (k == name) return true;
+        }
+        return false;
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool drop = hasEnv(name) || name == "TERM" || name == "LANG" || name == "LC_ALL" ||
+                    name == "LC_CTYPE" || name == "COLORTERM" || name == "TMUX";
+        for (auto& u : options.unsetEnv) drop = drop || u == name;
+        if (!drop) envStrings.push_back(entry);
+    }
+    if (!hasEnv("TERM")) envStrings.push_back("TERM=xterm-256color");
+    if (!hasEnv("LC_ALL") && !hasEnv("LANG")) envStrings.push_back("LC_ALL=C.UTF-8");
+    for (auto& [k, v] : options.env) {
+        std::string entry = k;
+        entry.append("=").append(v);
+        envStrings.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{options.program};
+    for (auto& a : options.args) argStrings.push_back(a);
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
+    if (options.noControllingTerminal) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            if (options.stdoutFile.empty()) dup2(null, 1);
+            dup2(null, 2);
+            if (!options.stdoutFile.empty()) {
+                int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        outputEnded_ = true;
+        return;
+    }
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+        if (!options.stdoutFile.empty()) {
+            int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) _exit(126);
+            dup2(out, 1);
+            close(out);
+        }
+        if (!options.stdinFile.empty()) {
+            int in = open(options.stdinFile.c_str(), O_RDONLY);
+            if (in < 0) _exit(126);
+            dup2(in, 0);
+            close(in);
+        }
+        if (options.openFileLimit >= 0) {
+            rlimit limit{static_cast<rlim_t>(options.openFileLimit),
+                         static_cast<rlim_t>(options.openFileLimit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        if (options.runAsUid >= 0) {
+            gid_t gid =
+                static_cast<gid_t>(options.runAsGid >= 0 ? options.runAsGid : options.runAsUid);
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 ||
+                setuid(static_cast<uid_t>(options.runAsUid)) != 0) {
+                _exit(125);
+            }
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
+Session::~Session() {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    vterm_free(vt_);
+}
+
+int Session::onBell(void* user) {
+    ++static_cast<Session*>(user)->bells_;
+    return 1;
+}
+
+int Session::onTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<Session*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
+    return 1;
+}
+
+// Answers the terminal gives (to a status query, say) go back to the program.
+void Session::onOutput(const char* bytes, size_t length, void* user) {
+    auto* self = static_cast<Session*>(user);
+    if (self->master_ >= 0) {
+        ssize_t ignored = write(self->master_, bytes, length);
+        (void)ignored;
+    }
+}
+
+void Session::send(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                pollfd p{master_, POLLOUT, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+bool Session::readSome(Millis timeout) {
+    if (outputEnded_ || master_ < 0) return false;
+    pollfd p{master_, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(timeout.count()));
+    if (ready <= 0) return false;
+    char buffer[8192];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+        output_.append(buffer, static_cast<std::size_t>(n));
+        vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded_ = true;
+    return false;
+}
+
+bool Session::waitUntil(const std::function<bool()>& pred, Millis deadline) {
+    auto end = Clock::now() + deadline;
+    for (;;) {
+        // Take everything already there before judging the screen.
+        while (readSome(0ms)) {
+        }
+        if (pred()) return true;
+        auto left = std::chrono::duration_cast<Millis>(end - Clock::now());
+        if (left <= 0ms || outputEnded_) return pred();
+        readSome(std::min(left, Millis(50)));
+    }
+}
+
+void Session::drain(Millis quiet) {
+    while (readSome(quiet)) {
+    }
+}
+
+std::string Session::row(int row) const {
+    std::string out;
+    for (int column = 1; column <= columns_; ++column) {
+        std::string text = cell(row, column).text;
+        out += text.empty() ? " " : text;
+    }
+    return out;
+}
+
+std::string Session::screenText() const {
+    std::string out;
+    for (int r = 1; r <= rows_; ++r) out += row(r) + "\n";
+    return out;
+}
+
+Cell Session::cell(int row, int column) const {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+    Cell cell;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+        appendUtf8(cell.text, raw.chars[i]);
+    }
+    auto colour = [](const VTermColor& c, int& index, bool& rgb, std::uint32_t& value) {
+        if (VTERM_COLOR_IS_INDEXED(&c)) {
+            index = c.indexed.idx;
+        } else if (VTERM_COLOR_IS_RGB(&c)) {
+            rgb = true;
+            value =
+                (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
+        }
+        if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) index = -1;
+    };
+    colour(raw.fg, cell.fg, cell.fgRgb, cell.fgColour);
+    colour(raw.bg, cell.bg, cell.bgRgb, cell.bgColour);
+    cell.blink = raw.attrs.blink != 0;
+    cell.bold = raw.attrs.bold != 0;
+    return cell;
+}
+
+bool Session::textAt(int row, int column, std::string_view text) const {
+    int at = column;
+    for (const std::string& ch : characters(text)) {
+        if (at > columns_) return false;
+        std::string shown = cell(row, at).text;
+        if (!(shown == ch || (shown.empty() && ch == " "))) return false;
+        ++at;
+    }
+    return true;
+}
+
+bool Session::waitForText(int row, int column, std::string_view text, Millis deadline) {
+    return waitUntil([&] { return textAt(row, column, text); }, deadline);
+}
+
+bool Session::waitForCursor(int row, int column, Millis deadline) {
+    return waitUntil(
+        [&] { return cursorVisible_ && cursorRow() == row && cursorColumn() == column; }, deadline);
+}
+
+int Session::cursorRow() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+}
+
+int Session::cursorColumn() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col + 1;
+}
+
+bool Session::running() {
+    if (reaped_) return false;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        reaped_ = true;
+        waitStatus_ = status;
+        return false;
+    }
+    return true;
+}
+
+int Session::waitExit(Millis deadline) {
+    auto end = Clock::now() + deadline;
+    while (running()) {
+        if (Clock::now() >= end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            reaped_ = true;
+            return -1;
+        }
+        if (!readSome(10ms)) {
+            // Output ended or nothing came: give the process a moment to be reaped.
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 5);
+        }
+    }
+    drain(20ms);
+    return waitStatus_;
+}
+
+void Session::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void Session::hangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    outputEnded_ = true;
+}
+
+termios Session::modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+}
+
+}  // namespace e2e
