@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxLine = 255;
 using Line = FixedText<kMaxLine>;
 
 class LineEditor {
-  public:
+public:
     enum class Outcome { Editing, Bell, Enter, Break };
 
     // The line starts empty at the screen's cursor (which may stand at column 81).
@@ -26,7 +26,7 @@ class LineEditor {
     std::size_t cursorIndex() const { return index_; }
     bool insertMode() const { return insert_; }
 
-  private:
+private:
     struct Position {
         int row;
         int column;

@@ -38,7 +38,7 @@ struct RowText {
 };
 
 class Screen {
-  public:
+public:
     // --- reading back (1-based positions) ---
     const Cell& cellAt(int row, int column) const { return cells_[row - 1][column - 1]; }
     RowText rowText(int row) const;
@@ -80,7 +80,7 @@ class Screen {
     // The whole model back to power-on: blank, 7 on 0 on 0, cursor home, legend off.
     void reset();
 
-  private:
+private:
     Cell blankCell() const;
     void fillRow(int row, Cell cell);
     void drawKeyLine();

@@ -9,7 +9,7 @@ namespace console {
 
 template <std::size_t Capacity>
 class FixedText {
-  public:
+public:
     constexpr FixedText() = default;
     constexpr explicit FixedText(std::string_view text) { append(text); }
 
@@ -47,7 +47,7 @@ class FixedText {
 
     constexpr bool operator==(std::string_view other) const { return view() == other; }
 
-  private:
+private:
     std::array<char, Capacity> chars_{};
     std::size_t size_ = 0;
 };

@@ -45,7 +45,7 @@ struct ClockReading {
 };
 
 class ConsoleDevice {
-  public:
+public:
     // Makes the device show the model. Called before every wait for a key, before
     // the bell and before the process ends or is replaced; an unchanged model sends
     // nothing.
@@ -62,7 +62,7 @@ class ConsoleDevice {
     // its own shape, attributes. Idempotent; the screen keeps its contents.
     virtual void restore() = 0;
 
-  protected:
+protected:
     ~ConsoleDevice() = default;
 };
 

@@ -53,7 +53,7 @@ struct Cell {
 int pcColour(int ansiIndex);
 
 class Session {
-  public:
+public:
     explicit Session(Options options = {});
     ~Session();
     Session(const Session&) = delete;
@@ -95,7 +95,7 @@ class Session {
     int master() const { return master_; }
     termios modes() const;
 
-  private:
+private:
     bool readSome(Millis timeout);
     static int onBell(void* user);
     static int onTermProp(VTermProp prop, VTermValue* value, void* user);

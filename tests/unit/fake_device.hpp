@@ -20,7 +20,7 @@ struct ProcessExit {
 struct OutOfKeys {};
 
 class FakeDevice final : public platform::ConsoleDevice, public platform::Process {
-  public:
+public:
     FakeDevice() {
         platform::setConsoleDevice(this);
         platform::setProcess(this);
