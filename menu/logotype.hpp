@@ -11,8 +11,8 @@ namespace menu {
 
 // Four rows of 30, 43, 42 and 48 characters, trailing blanks included.
 inline constexpr std::array<std::string_view, 4> kLogotypeRows = {
-    console::cp437<"╔╗         ╥ ╥               ║">.view(),
-    console::cp437<"╠╩╗ ╔═ ╔═╗ ║ ║ ╔═╗ ╔═╦═╗ ╔═╗ ╬═ ╥ ╔══      ">.view(),
+    console::cp437<"╔═╗        ╥ ╥               ║">.view(),
+    console::cp437<"╠═╣ ╔═ ╔═╗ ║ ║ ╔═╗ ╔═╦═╗ ╔═╗ ╬═ ╥ ╔══      ">.view(),
     console::cp437<"║ ║ ║  ╠═╝ ║ ║ ║ ║ ║ ║ ║ ╔═╣ ║  ║ ║       ">.view(),
     console::cp437<"╚═╝ ╨  ╚══ ╨ ╨ ╚═╝ ╨ ╨ ╨ ╚═╩ ╚═ ╨ ╚══           ">.view(),
 };
