@@ -85,7 +85,7 @@ constexpr unsigned byteAt(const char* bytes, std::size_t i) {
 }
 
 // Decodes one UTF-8 sequence at `i`, advancing `i` past it.
-consteval char32_t decodeUtf8(const char* bytes, std::size_t& i) {
+constexpr char32_t decodeUtf8(const char* bytes, std::size_t& i) {
     unsigned lead = byteAt(bytes, i++);
     if (lead < 0x80) return lead;
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
@@ -94,7 +94,7 @@ consteval char32_t decodeUtf8(const char* bytes, std::size_t& i) {
     return value;
 }
 
-consteval std::size_t codePointCount(const char* bytes, std::size_t size) {
+constexpr std::size_t codePointCount(const char* bytes, std::size_t size) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < size; ++i) {
         if ((byteAt(bytes, i) & 0xC0u) != 0x80u) ++count;

@@ -1,19 +1,78 @@
 // Process and file services: ending the process, plain output for reports, and
 // what handing the process to another program needs.
+//
+// Names given here are DOS names ("C:\TUTOR\TOLVARE.EXE"); each platform maps them
+// to its own files.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "console/text.hpp"
 
 namespace platform {
 
+// A directory path as the platform reports it, at most as long as a full DOS name.
+using DirectoryText = console::FixedText<128>;
+
+enum class DirectoryStatus : std::uint8_t {
+    Ok,
+    Unreadable,  // the drive has no current directory that can be read (deleted, say)
+    TooLong,     // it does not fit in a DirectoryText
+};
+
+// Why a file could not be opened.
+enum class FileError : std::uint8_t {
+    None,
+    NotFound,      // the file or its directory is missing, or any reason not below
+    AccessDenied,  // the system refuses this user the file or its directory
+    NoFreeHandle,  // every file handle of the process is in use
+};
+
+// Why the start of another program failed once this one had given up its settings.
+enum class StartFailure : std::uint8_t {
+    OutOfMemory,     // not enough memory for the other program
+    MemoryDamaged,   // the system found its memory bookkeeping damaged
+    BadFormat,       // the file is not a program the system will run
+    BadEnvironment,  // the environment was refused (too long, say)
+    Other,
+};
+
+// Which standard handles are not the console.
+struct Redirection {
+    bool input = false;
+    bool output = false;
+};
+
 class Process {
-  public:
+public:
     // Ends the process with `code`. Everything the caller wanted put back has been
     // put back by then.
     [[noreturn]] virtual void exit(int code) = 0;
 
-  protected:
+    // The current drive, as a capital letter.
+    virtual char currentDrive() = 0;
+    // The current directory of `drive` from its root, its parts separated by '\' or
+    // '/' (nothing, or a lone separator, at the root), in the platform's own letters.
+    virtual DirectoryStatus currentDirectory(char drive, DirectoryText& path) = 0;
+
+    // Opens the program file `fullName` for reading, reads its program header and
+    // closes it again.
+    virtual FileError probeProgramFile(std::string_view fullName) = 0;
+    // Runs the program file `fullName` in this process's place, with this program's
+    // command-line tail, its environment and its standard handles, and no other
+    // handle of ours. Returns only when that failed.
+    virtual StartFailure startProgram(std::string_view fullName) = 0;
+
+    // Plain character output to standard output. Where standard output is the
+    // console, the text shows in the console's normal colours.
+    virtual void writeOutput(std::string_view text) = 0;
+    virtual Redirection redirection() = 0;
+    // Closes every file the program has opened through these services.
+    virtual void closeAllFiles() = 0;
+
+protected:
     ~Process() = default;
 };
 

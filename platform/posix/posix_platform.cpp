@@ -1,6 +1,75 @@
-// Placeholder until the terminal back end lands.
+// Start-up of the terminal back end: the controlling terminal, its modes, the
+// signals, and the devices the core talks to.
 #include "platform/posix/posix_platform.hpp"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "platform/posix/process.hpp"
+#include "platform/posix/raw_mode.hpp"
+#include "platform/posix/signals.hpp"
+#include "platform/posix/terminal_device.hpp"
+
 namespace platform::posix {
-void start(int, char**) {}
+
+namespace {
+
+RawModeGuard gGuard;
+std::optional<TerminalDevice> gDevice;
+
+[[noreturn]] void needATerminal(const char* why) {
+    std::fprintf(stderr, "sectiii: needs a terminal to show the tutorial on (%s)\n", why);
+    std::exit(1);
+}
+
+}  // namespace
+
+Charset charsetOfLocale() {
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    bool utf8 = codeset != nullptr &&
+                (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+    return utf8 ? Charset::Utf8 : Charset::Ascii;
+}
+
+void start(int, char**) {
+    // The screen and keys are the controlling terminal's, whatever standard input
+    // and output are.
+    int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) {
+        needATerminal(errno == ENXIO ? "there is no controlling terminal" : std::strerror(errno));
+    }
+    if (!isatty(tty)) needATerminal("/dev/tty is not a terminal");
+
+    Charset charset = charsetOfLocale();
+    // Handlers first, so that no signal can find the terminal raw and unguarded.
+    if (!signals::install(gGuard)) needATerminal(std::strerror(errno));
+    if (!gGuard.enter(tty)) {
+        int error = errno;
+        signals::uninstall();
+        needATerminal(std::strerror(error));
+    }
+
+    DeviceHooks hooks;
+    hooks.wakeFd = signals::wakeFd();
+    hooks.takeEvents = [] { return signals::take(); };
+    hooks.restoreSignals = [] { signals::uninstall(); };
+    gDevice.emplace(tty, charset, gGuard, std::move(hooks));
+    platform::setConsoleDevice(&*gDevice);
+    platform::setProcess(&processServices());
+    // A way out that forgot the restore still leaves a usable terminal.
+    std::atexit([] {
+        if (gDevice) gDevice->restore();
+    });
+}
+
 }  // namespace platform::posix

@@ -1,21 +1,282 @@
 #include "platform/posix/process.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace platform::posix {
 
 namespace {
+
+std::vector<std::string> gCommandTail;
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char ch) {
+            return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+        };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// "/home/ann" as DOS shows a directory: "\HOME\ANN" ("" for the root).
+std::string dosFormOf(std::string_view path) {
+    std::string out;
+    for (char ch : path) {
+        if (ch == '/') {
+            if (out.empty() || out.back() != '\\') out += '\\';
+        } else {
+            out += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+        }
+    }
+    if (!out.empty() && out.back() == '\\') out.pop_back();
+    return out;
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+std::string currentDirectoryPath(int& error) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(buffer.find('\0'));
+            error = 0;
+            return buffer;
+        }
+        if (errno != ERANGE) {
+            error = errno;
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The entry `part` of `directory`: the exact name first, then any entry equal to it
+// without regard to case.
+int findEntry(const std::string& directory, std::string_view part, bool wantDirectory,
+              std::string& found) {
+    std::string exact = joined(directory, part);
+    struct stat info {};
+    if (stat(exact.c_str(), &info) == 0) {
+        if (!wantDirectory || S_ISDIR(info.st_mode)) {
+            found = exact;
+            return 0;
+        }
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        return errno;
+    }
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return errno;
+    int error = ENOENT;
+    while (dirent* entry = readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (!sameIgnoringCase(name, part)) continue;
+        std::string candidate = joined(directory, name);
+        if (wantDirectory && (stat(candidate.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+            continue;
+        }
+        found = candidate;
+        error = 0;
+        break;
+    }
+    closedir(listing);
+    return error;
+}
+
+FileError fileErrorOf(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return FileError::AccessDenied;
+        case EMFILE:
+        case ENFILE:
+            return FileError::NoFreeHandle;
+        default:
+            return FileError::NotFound;
+    }
+}
+
+StartFailure startFailureOf(int error) {
+    switch (error) {
+        case ENOMEM:
+            return StartFailure::OutOfMemory;
+        case EFAULT:  // the system found our own memory unfit to read from
+            return StartFailure::MemoryDamaged;
+        case ENOEXEC:
+        case ELIBBAD:
+            return StartFailure::BadFormat;
+        case E2BIG:
+            return StartFailure::BadEnvironment;
+        default:
+            return StartFailure::Other;
+    }
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd ready{fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        } else if (n < 0 && errno != EINTR) {
+            return;
+        }
+    }
+}
+
+// Nothing of ours but the standard handles may reach the other program.
+void closeOnExecAboveStandardHandles() {
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    rlimit limit{};
+    rlim_t highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                         ? limit.rlim_cur
+                         : 65536;
+    for (rlim_t fd = 3; fd < highest; ++fd) {
+        int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0) fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+// The other program starts with every signal at its default and none blocked.
+void defaultSignals() {
+    for (int number = 1; number < NSIG; ++number) {
+        if (number == SIGKILL || number == SIGSTOP) continue;
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 class PosixProcess final : public Process {
 public:
     [[noreturn]] void exit(int code) override { std::exit(code); }
+
+    // A Linux machine has one drive: the whole file system.
+    char currentDrive() override { return 'C'; }
+
+    DirectoryStatus currentDirectory(char drive, DirectoryText& path) override {
+        if (drive != 'C') return DirectoryStatus::Unreadable;
+        int error = 0;
+        std::string directory = currentDirectoryPath(error);
+        if (error != 0) return DirectoryStatus::Unreadable;
+        if (directory.size() > DirectoryText::capacity()) return DirectoryStatus::TooLong;
+        path.clear();
+        path.append(directory);
+        return DirectoryStatus::Ok;
+    }
+
+    FileError probeProgramFile(std::string_view fullName) override {
+        LocatedFile file = locateDosName(fullName);
+        if (file.error != 0) return fileErrorOf(file.error);
+        int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fileErrorOf(errno);
+        FileError result = FileError::None;
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            result = FileError::NotFound;
+        } else {
+            // The header tells the system how to load the program; a file shorter than
+            // any header is left for the start to refuse.
+            char header[64];
+            ssize_t n;
+            do {
+                n = read(fd, header, sizeof header);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) result = fileErrorOf(errno);
+        }
+        close(fd);
+        return result;
+    }
+
+    StartFailure startProgram(std::string_view fullName) override {
+        LocatedFile file = locateDosName(fullName);
+        if (file.error != 0) return startFailureOf(file.error);
+        std::vector<char*> arguments;
+        arguments.push_back(file.path.data());
+        for (std::string& argument : gCommandTail) arguments.push_back(argument.data());
+        arguments.push_back(nullptr);
+        closeOnExecAboveStandardHandles();
+        defaultSignals();
+        execve(file.path.c_str(), arguments.data(), environ);
+        return startFailureOf(errno);
+    }
+
+    void writeOutput(std::string_view text) override {
+        // On the terminal a report shows in the terminal's own colours, whatever the
+        // screen last used (often black on black after the stand-by screen).
+        if (isatty(STDOUT_FILENO) == 1) writeAll(STDOUT_FILENO, "\033[0m");
+        writeAll(STDOUT_FILENO, text);
+    }
+
+    Redirection redirection() override {
+        return {isatty(STDIN_FILENO) != 1, isatty(STDOUT_FILENO) != 1};
+    }
+
+    // Every descriptor these services open is closed before the call returns.
+    void closeAllFiles() override {}
 };
+
 }  // namespace
 
 Process& processServices() {
     static PosixProcess process;
     return process;
+}
+
+void setCommandLine(int argc, char** argv) {
+    gCommandTail.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+LocatedFile locateDosName(std::string_view fullName) {
+    LocatedFile result;
+    std::size_t last = fullName.rfind('\\');
+    if (fullName.size() < 4 || fullName[0] != 'C' || fullName[1] != ':' || fullName[2] != '\\' ||
+        last + 1 == fullName.size()) {
+        result.error = ENOENT;
+        return result;
+    }
+    std::string_view directories = fullName.substr(2, last - 2);
+    std::string_view file = fullName.substr(last + 1);
+
+    int error = 0;
+    std::string directory = currentDirectoryPath(error);
+    if (error != 0 || !sameIgnoringCase(dosFormOf(directory), directories)) {
+        directory = "/";
+        std::size_t start = 1;
+        while (start <= directories.size()) {
+            std::size_t end = directories.find('\\', start);
+            if (end == std::string_view::npos) end = directories.size();
+            std::string next;
+            result.error = findEntry(directory, directories.substr(start, end - start), true, next);
+            if (result.error != 0) return result;
+            directory = next;
+            start = end + 1;
+        }
+    }
+    result.error = findEntry(directory, file, false, result.path);
+    return result;
 }
 
 }  // namespace platform::posix

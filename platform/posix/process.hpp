@@ -1,11 +1,27 @@
 // Process and file services for Linux.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/process.hpp"
 
 namespace platform::posix {
 
 // The process services of this platform, installed by start().
 Process& processServices();
+
+// Keeps the command line, whose tail a hand-over passes on to the other program.
+void setCommandLine(int argc, char** argv);
+
+// The file a full DOS name stands for. Drive C: is the root of the file system; the
+// directories are the current directory when the name gives those, else each part
+// is looked up from the root. A part matches an entry without regard to case, the
+// exact capitals first, as on DOS.
+struct LocatedFile {
+    int error = 0;  // 0, or the errno that ended the search
+    std::string path;
+};
+LocatedFile locateDosName(std::string_view fullName);
 
 }  // namespace platform::posix

@@ -58,6 +58,19 @@ std::vector<std::string> characters(std::string_view text) {
     return out;
 }
 
+// libvterm 0.1 shows a UTF-8 sequence split between two writes as U+FFFD, so an
+// incomplete sequence at the end of a read waits for the rest.
+std::size_t completeUtf8Prefix(std::string_view bytes) {
+    std::size_t end = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+        unsigned char c = static_cast<unsigned char>(bytes[end - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? end - back : end;
+    }
+    return end;
+}
+
 }  // namespace
 
 int pcColour(int ansiIndex) {
@@ -236,7 +249,9 @@ bool Session::readSome(Millis timeout) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
         output_.append(buffer, static_cast<std::size_t>(n));
-        vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+        std::size_t upTo = fed_ + completeUtf8Prefix(std::string_view(output_).substr(fed_));
+        vterm_input_write(vt_, output_.data() + fed_, upTo - fed_);
+        fed_ = upTo;
         return true;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded_ = true;

@@ -110,6 +110,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
+    std::size_t fed_ = 0;  // bytes of output_ given to the emulator
     int bells_ = 0;
     bool cursorVisible_ = true;
     int cursorShape_ = 0;

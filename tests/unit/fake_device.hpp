@@ -4,8 +4,10 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 #include "platform/platform.hpp"
@@ -49,14 +51,19 @@ public:
             ++emptyPolls;
             return platform::KeyEvent::none();
         }
-        if (wait) ++blockingReads;
+        if (wait) {
+            ++blockingReads;
+            events.push_back("wait key");
+        }
         platform::KeyEvent key = keys.front();
         keys.pop_front();
         return key;
     }
     void discardKeys() override {
+        events.push_back("discard");
         discarded += static_cast<int>(keys.size());
         keys.clear();
+        keys.swap(keysAfterDiscard);
     }
     void bell() override {
         ++bells;
@@ -66,15 +73,57 @@ public:
         ++clockReads;
         return now;
     }
-    void restore() override { ++restores; }
-    [[noreturn]] void exit(int code) override { throw ProcessExit{code}; }
+    void restore() override {
+        ++restores;
+        events.push_back("restore");
+    }
+    [[noreturn]] void exit(int code) override {
+        events.push_back("exit " + std::to_string(code));
+        throw ProcessExit{code};
+    }
+
+    // --- process and file services: a drive's directory from `directories` (a
+    // drive missing there cannot be read), probes and starts answered as set ---
+    char currentDrive() override { return drive; }
+    platform::DirectoryStatus currentDirectory(char of, platform::DirectoryText& path) override {
+        auto found = directories.find(of);
+        if (found == directories.end()) return platform::DirectoryStatus::Unreadable;
+        if (found->second.size() > path.capacity()) return platform::DirectoryStatus::TooLong;
+        path.clear();
+        path.append(found->second);
+        return platform::DirectoryStatus::Ok;
+    }
+    platform::FileError probeProgramFile(std::string_view fullName) override {
+        events.push_back("probe " + std::string(fullName));
+        return probeResult;
+    }
+    platform::StartFailure startProgram(std::string_view fullName) override {
+        events.push_back("start " + std::string(fullName));
+        return startResult;
+    }
+    void writeOutput(std::string_view text) override {
+        output += text;
+        events.push_back("output " + std::string(text));
+    }
+    platform::Redirection redirection() override { return redirected; }
+    void closeAllFiles() override { events.push_back("close files"); }
 
     std::deque<platform::KeyEvent> keys;
+    // Keys typed only once the waiting ones have been thrown away.
+    std::deque<platform::KeyEvent> keysAfterDiscard;
     platform::ClockReading now{2026, 7, 4, 10, 15, 42, 50};
     int presents = 0, bells = 0, clockReads = 0, restores = 0, discarded = 0;
     int emptyPolls = 0, blockingReads = 0;
     console::Screen lastPresented;
     std::deque<console::Screen> bellScreens;
+
+    char drive = 'C';
+    std::map<char, std::string> directories{{'C', "/TUTOR/DOS"}};
+    platform::FileError probeResult = platform::FileError::None;
+    platform::StartFailure startResult = platform::StartFailure::Other;
+    platform::Redirection redirected{};
+    std::string output;               // everything written to standard output
+    std::vector<std::string> events;  // restores, probes, starts, outputs, key reads, in order
 };
 
 // A row of the console's model as a std::string, for readable comparisons.

@@ -1,0 +1,169 @@
+// Terminal input bytes to PC keystrokes: one table of the sequences terminals
+// send for the cursor and function keys, and a decoder fed one byte at a time.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace platform::posix {
+
+using Millis = std::chrono::milliseconds;
+
+// A lone ESC is the Esc key once this much silence follows it; an unfinished
+// sequence is given up after the same silence.
+inline constexpr Millis kEscapeWait{40};
+
+struct KeySequence {
+    std::string_view bytes;
+    KeyEvent key;
+};
+
+namespace detail {
+constexpr KeyEvent ext(std::uint8_t scanCode) {
+    return KeyEvent::extended(scanCode);
+}
+}  // namespace detail
+
+// Every sequence we know, by terminal family. Modified forms (ESC [ 1 ; 5 A, and
+// rxvt's ESC [ 2 ^) are brought back to these before the look-up. A new
+// terminal's key is one more row.
+inline constexpr auto kKeySequences = [] {
+    using detail::ext;
+    namespace s = platform::scan;
+    return std::array<KeySequence, 50>{{
+        // ANSI cursor keys: xterm, VT100/VT220, Linux console, rxvt, screen, tmux.
+        {"\033[A", ext(s::Up)},
+        {"\033[B", ext(s::Down)},
+        {"\033[C", ext(s::Right)},
+        {"\033[D", ext(s::Left)},
+        // The same in application cursor mode, which a previous program may have
+        // left on.
+        {"\033OA", ext(s::Up)},
+        {"\033OB", ext(s::Down)},
+        {"\033OC", ext(s::Right)},
+        {"\033OD", ext(s::Left)},
+        // rxvt sends Shift-arrows as ESC [ a and Ctrl-arrows as ESC O a.
+        {"\033[a", ext(s::Up)},
+        {"\033[b", ext(s::Down)},
+        {"\033[c", ext(s::Right)},
+        {"\033[d", ext(s::Left)},
+        {"\033Oa", ext(s::Up)},
+        {"\033Ob", ext(s::Down)},
+        {"\033Oc", ext(s::Right)},
+        {"\033Od", ext(s::Left)},
+        // Home and End: xterm (ESC [ H, ESC O H), VT220, Linux, tmux and screen
+        // (ESC [ 1 ~, ESC [ 4 ~), rxvt (ESC [ 7 ~, ESC [ 8 ~).
+        {"\033[H", ext(s::Home)},
+        {"\033OH", ext(s::Home)},
+        {"\033[1~", ext(s::Home)},
+        {"\033[7~", ext(s::Home)},
+        {"\033[F", ext(s::End)},
+        {"\033OF", ext(s::End)},
+        {"\033[4~", ext(s::End)},
+        {"\033[8~", ext(s::End)},
+        // The VT220 editing keypad, as every family sends it.
+        {"\033[2~", ext(s::Ins)},
+        {"\033[3~", ext(s::Del)},
+        {"\033[5~", ext(s::PgUp)},
+        {"\033[6~", ext(s::PgDn)},
+        // F1-F4: xterm, screen and tmux (SS3), rxvt and the VT220 style (CSI n ~).
+        {"\033OP", ext(s::F1)},
+        {"\033OQ", ext(s::F2)},
+        {"\033OR", ext(s::F3)},
+        {"\033OS", ext(s::F4)},
+        {"\033[11~", ext(s::F1)},
+        {"\033[12~", ext(s::F2)},
+        {"\033[13~", ext(s::F3)},
+        {"\033[14~", ext(s::F4)},
+        // The Linux console's F1-F5.
+        {"\033[[A", ext(s::F1)},
+        {"\033[[B", ext(s::F2)},
+        {"\033[[C", ext(s::F3)},
+        {"\033[[D", ext(s::F4)},
+        {"\033[[E", ext(s::F5)},
+        // F5-F12, the same in every family.
+        {"\033[15~", ext(s::F5)},
+        {"\033[17~", ext(s::F6)},
+        {"\033[18~", ext(s::F7)},
+        {"\033[19~", ext(s::F8)},
+        {"\033[20~", ext(s::F9)},
+        {"\033[21~", ext(s::F10)},
+        {"\033[23~", ext(s::F11)},
+        {"\033[24~", ext(s::F12)},
+        // The keypad's Enter in application keypad mode.
+        {"\033OM", KeyEvent::character(13)},
+    }};
+}();
+
+// The key a complete escape sequence stands for, after bringing modified forms
+// back to the plain one; nullopt for a sequence the table lacks.
+std::optional<KeyEvent> lookUpSequence(std::string_view sequence);
+
+class KeyDecoder {
+public:
+    enum class Status : std::uint8_t {
+        Key,       // `key` is the next keystroke
+        NeedMore,  // part of a sequence: feed the next byte (or wait and expire())
+        Drop,      // nothing to deliver (a swallowed sequence, an invalid byte)
+        Bell,      // a character code page 437 lacks: nothing to deliver, ring the bell
+    };
+    struct Result {
+        Status status = Status::Drop;
+        KeyEvent key{};
+        constexpr bool operator==(const Result&) const = default;
+    };
+
+    // One byte that arrived at `now` (any steady clock, in milliseconds). Call
+    // expire() first when time has passed since the last byte.
+    Result feed(std::uint8_t byte, Millis now);
+
+    // After silence: a lone ESC that has waited kEscapeWait becomes the Esc key; an
+    // unfinished sequence is given up (nothing of it is delivered).
+    std::optional<KeyEvent> expire(Millis now);
+
+    // True while part of a sequence waits for more bytes.
+    bool pending() const { return state_ != State::Ground; }
+    // When expire() will act, if pending().
+    Millis deadline() const { return last_ + kEscapeWait; }
+
+    // The sequence now in progress was typed before a discard: whatever it
+    // completes to is thrown away.
+    void discardPending() { discard_ = pending(); }
+
+private:
+    enum class State : std::uint8_t {
+        Ground,
+        Escape,         // ESC seen
+        Csi,            // ESC [ and parameters
+        LinuxFunction,  // ESC [ [ : one more byte
+        Ss3,            // ESC O and parameters
+        Intermediate,   // ESC and intermediate bytes, up to a final byte
+        String,         // OSC, DCS, SOS, PM, APC: up to BEL or ST
+        StringEscape,   // ESC inside a string: ST if a backslash follows
+        Utf8,           // continuation bytes to come
+    };
+
+    Result ground(std::uint8_t byte, bool afterCr);
+    Result startEscape();
+    Result finish(std::optional<KeyEvent> key);
+    void push(std::uint8_t byte);
+
+    State state_ = State::Ground;
+    std::array<char, 32> sequence_{};
+    std::size_t length_ = 0;
+    bool overflow_ = false;  // the sequence outgrew the buffer: it is swallowed
+    bool afterCr_ = false;
+    bool discard_ = false;
+    Millis last_{0};
+    char32_t codePoint_ = 0;
+    int continuations_ = 0;
+    std::uint8_t low_ = 0x80, high_ = 0xBF;  // range of the next continuation byte
+};
+
+}  // namespace platform::posix

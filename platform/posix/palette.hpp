@@ -1,0 +1,38 @@
+// The PC text colours as the terminal's SGR colour numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform::posix {
+
+struct SgrColour {
+    std::uint8_t foreground;  // 30-37, or 90-97 for the bright half
+    std::uint8_t background;  // 40-47, or 100-107 (only the border uses those)
+};
+
+// PC colour order is blue-green-red in the bits, ANSI's red-green-blue, so blue (1)
+// and red (4) trade places, as do cyan (3) and brown (6, ANSI yellow).
+inline constexpr std::array<SgrColour, 16> kPalette = {{
+    {30, 40},   // 0 black
+    {34, 44},   // 1 blue
+    {32, 42},   // 2 green
+    {36, 46},   // 3 cyan
+    {31, 41},   // 4 red
+    {35, 45},   // 5 magenta
+    {33, 43},   // 6 brown
+    {37, 47},   // 7 light grey
+    {90, 100},  // 8 dark grey
+    {94, 104},  // 9 light blue
+    {92, 102},  // 10 light green
+    {96, 106},  // 11 light cyan
+    {91, 101},  // 12 light red
+    {95, 105},  // 13 light magenta
+    {93, 103},  // 14 yellow
+    {97, 107},  // 15 bright white
+}};
+
+inline constexpr std::uint8_t kSgrBlink = 5;
+inline constexpr std::uint8_t kSgrBlinkOff = 25;
+
+}  // namespace platform::posix

@@ -1,0 +1,111 @@
+#include "platform/posix/raw_mode.hpp"
+
+#include <unistd.h>
+
+#include <string_view>
+
+#include "platform/posix/write_all.hpp"
+
+namespace platform::posix {
+
+namespace {
+
+// Cursor hidden, autowrap off (so the bottom-right cell can never scroll the
+// terminal), scroll region the whole screen (so a line feed only scrolls at the
+// bottom row, which the renderer never leaves by one).
+constexpr std::string_view kEnterSequence = "\033[?25l\033[?7l\033[r";
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the restore runs in signal handlers");
+
+char* appendNumber(char* at, int value) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 12);
+    while (n > 0) *at++ = digits[--n];
+    return at;
+}
+
+char* appendText(char* at, std::string_view text) {
+    for (char ch : text) *at++ = ch;
+    return at;
+}
+
+}  // namespace
+
+bool RawModeGuard::enter(int fd) {
+    if (fd_ < 0) {
+        if (tcgetattr(fd, &saved_) != 0) return false;
+        fd_ = fd;
+        rawModes_ = saved_;
+        // As cfmakeraw: no echo, no line editing, Ctrl-C and Ctrl-Z arrive as
+        // bytes, Enter as CR, no output processing, 8 bits clean.
+        rawModes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                    IGNCR | ICRNL | IXON);
+        rawModes_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        rawModes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        rawModes_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        rawModes_.c_cflag |= CS8;
+        rawModes_.c_cc[VMIN] = 1;
+        rawModes_.c_cc[VTIME] = 0;
+        setLeaveCursor(1, 1);
+    }
+    wanted_.store(true);
+    // Started in the background, this stops on SIGTTOU until brought to the
+    // foreground, as any full-screen program does.
+    return applyRaw();
+}
+
+bool RawModeGuard::applyRaw() noexcept {
+    if (tcsetattr(fd_, TCSANOW, &rawModes_) != 0) return false;
+    raw_.store(true);
+    writeAll(fd_, kEnterSequence.data(), kEnterSequence.size());
+    return true;
+}
+
+bool RawModeGuard::resume() noexcept {
+    if (!wanted_.load()) return false;
+    // Continued in the background, the terminal is not ours yet (and touching it
+    // would stop us again); the SIGCONT of the next `fg` brings us back here.
+    if (tcgetpgrp(fd_) != getpgrp()) return false;
+    // Applied even when still raw: a stop by SIGSTOP gives us no chance to leave,
+    // and the shell may have set its own modes meanwhile.
+    return applyRaw();
+}
+
+void RawModeGuard::leaveRaw() noexcept {
+    if (!raw_.load()) return;
+    // The work first and the mark after: a signal landing in between does it all
+    // again, which is harmless, rather than finding it marked done and half undone.
+    const Text& text = leave_[static_cast<std::size_t>(activeLeave_.load())];
+    writeAll(fd_, text.bytes.data(), text.size);
+    tcsetattr(fd_, TCSANOW, &saved_);
+    raw_.store(false);
+}
+
+void RawModeGuard::restore() noexcept {
+    wanted_.store(false);
+    leaveRaw();
+}
+
+void RawModeGuard::suspend() noexcept {
+    leaveRaw();
+}
+
+void RawModeGuard::setLeaveCursor(int row, int column) noexcept {
+    int next = 1 - activeLeave_.load();
+    Text& text = leave_[static_cast<std::size_t>(next)];
+    char* at = text.bytes.data();
+    at = appendText(at, "\033[0m\033[?7h\033[");
+    at = appendNumber(at, row);
+    at = appendText(at, ";");
+    at = appendNumber(at, column);
+    at = appendText(at, "H\033[0 q\033[?25h");
+    text.size = static_cast<std::size_t>(at - text.bytes.data());
+    activeLeave_.store(next);
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,58 @@
+// The one guard of the terminal's modes: raw mode in, and always back out as the
+// terminal was found, from any way out including a signal handler.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+namespace platform::posix {
+
+class RawModeGuard {
+public:
+    // Snapshots the terminal's modes (once: never from a terminal that is raw
+    // already), enters raw mode, hides the cursor and turns autowrap off. False
+    // when `fd` is not a terminal.
+    bool enter(int fd);
+
+    // Modes back as found, cursor shown in the terminal's own shape at the leave
+    // position, attributes reset, autowrap on; the screen keeps its contents.
+    // Idempotent and async-signal-safe. Final: resume() does nothing after it.
+    void restore() noexcept;
+    // The same for a stop (SIGTSTP); resume() undoes it.
+    void suspend() noexcept;
+    // After a stop (SIGCONT): raw mode again, if still wanted and the terminal is
+    // ours (we are its foreground). Async-signal-safe.
+    bool resume() noexcept;
+
+    // Where restore() leaves the cursor (1-based), so the last screen stays whole
+    // and the shell goes on from the cursor.
+    void setLeaveCursor(int row, int column) noexcept;
+
+    bool raw() const { return raw_.load(); }
+    int fd() const { return fd_; }
+    const termios& savedModes() const { return saved_; }
+
+private:
+    void leaveRaw() noexcept;
+    bool applyRaw() noexcept;
+
+    struct Text {
+        std::array<char, 64> bytes{};
+        std::size_t size = 0;
+    };
+
+    int fd_ = -1;
+    termios saved_{};
+    termios rawModes_{};
+    std::atomic<bool> wanted_{false};
+    std::atomic<bool> raw_{false};
+    // Two copies, so a signal handler always reads a whole one while the other is
+    // being written.
+    std::array<Text, 2> leave_{};
+    std::atomic<int> activeLeave_{0};
+};
+
+}  // namespace platform::posix

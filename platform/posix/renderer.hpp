@@ -1,0 +1,104 @@
+// Turns the screen model into terminal output: the difference between the model
+// and what the terminal shows, as one buffer handed to a sink (the tty, or a pipe
+// or a string in tests).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.hpp"
+
+namespace platform::posix {
+
+enum class Charset : std::uint8_t { Utf8, Ascii };
+
+struct TerminalSize {
+    int rows = console::kRows;
+    int columns = console::kColumns;
+    constexpr bool operator==(const TerminalSize&) const = default;
+};
+
+// The smallest terminal the screen is shown on; row 25 is always blank, so 24 rows do.
+inline constexpr TerminalSize kSmallestTerminal{console::kViewportRows, console::kColumns};
+
+// Where the 80x25 screen stands on a terminal of a given size.
+struct Layout {
+    bool fits = true;           // false: too small, a notice stands instead
+    int top = 0;                // 0-based terminal row of screen row 1
+    int left = 0;               // 0-based terminal column of screen column 1
+    int rows = console::kRows;  // screen rows shown: 25, or 24 on a 24-row terminal
+};
+Layout layoutFor(TerminalSize size);
+
+// The notice shown on a terminal too small for the screen, word-wrapped to its width.
+std::vector<std::string> tooSmallNotice(TerminalSize size);
+
+class Renderer {
+public:
+    // Receives each frame's bytes, all in one call.
+    using Sink = std::function<void(std::string_view)>;
+
+    Renderer(Charset charset, Sink sink, TerminalSize size = {});
+
+    // Brings the terminal in line with `screen` and returns the bytes sent; an
+    // unchanged model sends nothing. Everything goes to the sink in one call.
+    std::size_t present(const console::Screen& screen);
+
+    // The terminal has a new size: the next present paints every cell.
+    void resize(TerminalSize size);
+    // What the terminal shows is unknown (another program had it): the next present
+    // paints every cell and sends the cursor state again.
+    void invalidate();
+
+    TerminalSize size() const { return size_; }
+    Charset charset() const { return charset_; }
+    // 1-based terminal position where the model's cursor stands (column 81 shown at
+    // 80), or below the notice; where the cursor is left when the program ends.
+    int leaveRow() const { return leaveRow_ + 1; }
+    int leaveColumn() const { return leaveColumn_ + 1; }
+
+private:
+    struct Pen {
+        std::uint8_t fg = 7, bg = 0;  // bg 0-15: the border may be a bright colour
+        bool blink = false;
+        constexpr bool operator==(const Pen&) const = default;
+    };
+    struct TermCell {
+        char ch = ' ';
+        Pen pen{};
+        bool known = false;  // false: the terminal's contents there are unknown
+        constexpr bool operator==(const TermCell&) const = default;
+    };
+    enum class Known : std::uint8_t { Unknown, No, Yes };
+
+    TermCell wanted(const console::Screen& screen, const Layout& layout, int row, int column) const;
+    void drawNotice();
+    void moveTo(int row, int column);
+    void setPen(Pen pen);
+    void putChar(char ch);
+    std::size_t charBytes(char ch) const;
+    void placeCursor(const console::Screen& screen, const Layout& layout);
+
+    Charset charset_;
+    Sink sink_;
+    TerminalSize size_;
+    std::vector<TermCell> front_;  // what the terminal shows, row by row
+    std::string out_;
+    int row_ = -1, column_ = -1;  // terminal cursor, 0-based; -1 unknown
+    bool penKnown_ = false;
+    Pen pen_{};
+    Known cursorShown_ = Known::Unknown;
+    int cursorStyle_ = -1;  // last DECSCUSR sent, -1 unknown
+    bool noticeShown_ = false;
+    int leaveRow_ = 0, leaveColumn_ = 0;
+};
+
+// A sink that writes to a descriptor (a pipe, say), every byte however short the
+// writes come.
+Renderer::Sink writeTo(int fd);
+
+}  // namespace platform::posix

@@ -1,0 +1,215 @@
+#include "platform/posix/signals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+
+namespace platform::posix::signals {
+
+namespace {
+
+std::atomic<RawModeGuard*> gGuard{nullptr};
+int gPipe[2] = {-1, -1};
+std::atomic<int> gBreaks{0};
+std::atomic<bool> gResized{false};
+std::atomic<bool> gContinued{false};
+bool gInstalled = false;
+
+struct Watched {
+    int signal;
+    bool keepIgnored;  // left alone when inherited as ignored
+    void (*handler)(int, siginfo_t*, void*);
+    struct sigaction old {};
+    bool installed = false;
+};
+
+void onBreak(int, siginfo_t*, void*);
+void onResize(int, siginfo_t*, void*);
+void onContinue(int, siginfo_t*, void*);
+void onStop(int, siginfo_t*, void*);
+void onEnd(int, siginfo_t*, void*);
+void onFatal(int, siginfo_t*, void*);
+
+std::array<Watched, 12> gWatched = {{
+    {SIGINT, true, onBreak},
+    {SIGWINCH, false, onResize},
+    {SIGCONT, false, onContinue},
+    {SIGTSTP, true, onStop},
+    {SIGTERM, true, onEnd},
+    {SIGHUP, true, onEnd},
+    {SIGQUIT, true, onEnd},
+    {SIGSEGV, false, onFatal},
+    {SIGABRT, false, onFatal},
+    {SIGBUS, false, onFatal},
+    {SIGFPE, false, onFatal},
+    {SIGILL, false, onFatal},
+}};
+
+Watched* watched(int signal) {
+    for (Watched& w : gWatched) {
+        if (w.signal == signal) return &w;
+    }
+    return nullptr;
+}
+
+void wake() noexcept {
+    int saved = errno;
+    char byte = 1;
+    ssize_t ignored = ::write(gPipe[1], &byte, 1);  // a full pipe already wakes
+    (void)ignored;
+    errno = saved;
+}
+
+void restoreTerminal() noexcept {
+    if (RawModeGuard* guard = gGuard.load()) guard->restore();
+}
+
+void setDisposition(int signal, void (*handler)(int)) noexcept {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+void unblock(int signal) noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The conventional end: the default disposition and the same signal again.
+[[noreturn]] void dieOf(int signal) noexcept {
+    setDisposition(signal, SIG_DFL);
+    unblock(signal);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+void install(Watched& w) {
+    struct sigaction action {};
+    action.sa_sigaction = w.handler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+    // Nothing else of ours runs in the middle of a handler.
+    sigfillset(&action.sa_mask);
+    sigaction(w.signal, &action, nullptr);
+}
+
+void onBreak(int, siginfo_t*, void*) {
+    gBreaks.fetch_add(1);
+    wake();
+}
+
+void onResize(int, siginfo_t*, void*) {
+    gResized.store(true);
+    wake();
+}
+
+void onContinue(int, siginfo_t*, void*) {
+    int saved = errno;
+    if (RawModeGuard* guard = gGuard.load()) guard->resume();
+    gContinued.store(true);
+    wake();
+    errno = saved;
+}
+
+// A stop from outside (Ctrl-Z reaches us as a byte): the terminal is put back for
+// the shell, then the stop itself; raw mode returns with SIGCONT.
+void onStop(int signal, siginfo_t*, void*) {
+    int saved = errno;
+    if (RawModeGuard* guard = gGuard.load()) guard->suspend();
+    setDisposition(signal, SIG_DFL);
+    unblock(signal);
+    raise(signal);
+    // A process group with no parent in the session (a session leader, say) is
+    // orphaned, and the kernel ignores the terminal stop signals for it: then
+    // SIGSTOP, which always stops. Stopped and continued, SIGCONT waits blocked.
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) raise(SIGSTOP);
+    // Continued: SIGCONT's handler runs when this returns.
+    if (Watched* w = watched(signal)) install(*w);
+    errno = saved;
+}
+
+void onEnd(int signal, siginfo_t*, void*) {
+    restoreTerminal();
+    dieOf(signal);
+}
+
+// A crash: the terminal back, the handler that was there before back, and the
+// signal again. A fault returns to the faulting instruction, which then meets the
+// old handler with its own details; a sent signal is sent again.
+void onFatal(int signal, siginfo_t* info, void*) {
+    restoreTerminal();
+    if (Watched* w = watched(signal)) sigaction(signal, &w->old, nullptr);
+    if (info == nullptr || info->si_code <= 0) {
+        unblock(signal);
+        raise(signal);
+    }
+}
+
+// Room for the fatal handlers when the crash is a stack overflow.
+alignas(16) char gAltStack[64 * 1024];
+
+void ensureAltStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    stack_t ours{};
+    ours.ss_sp = gAltStack;
+    ours.ss_size = sizeof gAltStack;
+    sigaltstack(&ours, nullptr);
+}
+
+}  // namespace
+
+bool install(RawModeGuard& guard) {
+    if (gInstalled) return true;
+    if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    gGuard.store(&guard);
+    ensureAltStack();
+    for (Watched& w : gWatched) {
+        sigaction(w.signal, nullptr, &w.old);
+        if (w.keepIgnored && w.old.sa_handler == SIG_IGN) continue;
+        install(w);
+        w.installed = true;
+    }
+    gInstalled = true;
+    return true;
+}
+
+void uninstall() noexcept {
+    if (!gInstalled) return;
+    for (Watched& w : gWatched) {
+        if (w.installed) sigaction(w.signal, &w.old, nullptr);
+        w.installed = false;
+    }
+    gInstalled = false;
+}
+
+int wakeFd() noexcept {
+    return gPipe[0];
+}
+
+Events take() noexcept {
+    char drain[64];
+    while (gPipe[0] >= 0 && ::read(gPipe[0], drain, sizeof drain) > 0) {
+    }
+    Events events;
+    events.breaks = gBreaks.exchange(0);
+    events.resized = gResized.exchange(false);
+    events.continued = gContinued.exchange(false);
+    return events;
+}
+
+void endAsHangUp() noexcept {
+    restoreTerminal();
+    uninstall();
+    dieOf(SIGHUP);
+}
+
+}  // namespace platform::posix::signals

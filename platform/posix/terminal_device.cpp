@@ -1,0 +1,168 @@
+#include "platform/posix/terminal_device.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+#include "platform/posix/write_all.hpp"
+
+namespace platform::posix {
+
+namespace {
+// Reads of pending input that discardKeys makes at most, so that a terminal
+// pouring input in cannot hold it for ever.
+constexpr int kDiscardReads = 64;
+}  // namespace
+
+ClockReading localClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    ClockReading reading;
+    reading.year = local.tm_year + 1900;
+    reading.month = local.tm_mon + 1;
+    reading.day = local.tm_mday;
+    reading.hour = local.tm_hour;
+    reading.minute = local.tm_min;
+    reading.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
+    reading.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    return reading;
+}
+
+TerminalDevice::TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks)
+    : tty_(tty),
+      guard_(guard),
+      hooks_(std::move(hooks)),
+      renderer_(
+          charset, [this](std::string_view bytes) { send(bytes); }, querySize()) {
+    if (!hooks_.now) {
+        hooks_.now = [] {
+            return std::chrono::duration_cast<Millis>(
+                std::chrono::steady_clock::now().time_since_epoch());
+        };
+    }
+}
+
+TerminalSize TerminalDevice::querySize() const {
+    winsize size{};
+    // A terminal that cannot tell its size (a serial line, say) is taken for the
+    // standard screen.
+    if (ioctl(tty_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
+    return {size.ws_row, size.ws_col};
+}
+
+void TerminalDevice::send(std::string_view bytes) {
+    if (!writeAll(tty_, bytes.data(), bytes.size())) hangUp();
+}
+
+void TerminalDevice::hangUp() {
+    restore();
+    if (hooks_.hangUp) hooks_.hangUp();
+    signals::endAsHangUp();
+}
+
+void TerminalDevice::render(const console::Screen& screen) {
+    renderer_.present(screen);
+    guard_.setLeaveCursor(renderer_.leaveRow(), renderer_.leaveColumn());
+}
+
+void TerminalDevice::present(const console::Screen& screen) {
+    takeSignals(false);
+    last_ = screen;
+    presented_ = true;
+    render(screen);
+}
+
+void TerminalDevice::takeSignals(bool waiting) {
+    if (!hooks_.takeEvents) return;
+    signals::Events events = hooks_.takeEvents();
+    for (int k = 0; k < events.breaks; ++k) keys_.push_back(KeyEvent::breakKey());
+    if (!events.resized && !events.continued) return;
+    if (events.continued) renderer_.invalidate();
+    renderer_.resize(querySize());
+    // While the program waits for a key nobody else will present: repaint now
+    // from the last model.
+    if (waiting && presented_) render(last_);
+}
+
+void TerminalDevice::readTerminal() {
+    char buffer[4096];
+    ssize_t got = ::read(tty_, buffer, sizeof buffer);
+    if (got == 0 || (got < 0 && errno == EIO)) hangUp();
+    if (got < 0) return;  // EINTR, EAGAIN: nothing this time
+    Millis now = hooks_.now();
+    for (ssize_t i = 0; i < got; ++i) {
+        if (auto key = decoder_.expire(now)) keys_.push_back(*key);
+        KeyDecoder::Result result = decoder_.feed(static_cast<std::uint8_t>(buffer[i]), now);
+        if (result.status == KeyDecoder::Status::Key) keys_.push_back(result.key);
+        if (result.status == KeyDecoder::Status::Bell) send("\a");
+    }
+}
+
+void TerminalDevice::pump(bool wait) {
+    int timeout = 0;
+    if (wait) {
+        timeout = -1;
+        if (decoder_.pending()) {
+            auto left = (decoder_.deadline() - hooks_.now()).count();
+            timeout = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1000));
+        }
+    }
+    pollfd fds[2] = {{tty_, POLLIN, 0}, {hooks_.wakeFd, POLLIN, 0}};
+    int ready = ::poll(fds, hooks_.wakeFd >= 0 ? 2 : 1, timeout);
+    if (ready > 0) {
+        if (fds[0].revents & POLLIN) {
+            readTerminal();
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            hangUp();
+        }
+    }
+    // After the keys: those were typed before whatever signal woke us with them.
+    takeSignals(wait);
+    if (auto key = decoder_.expire(hooks_.now())) keys_.push_back(*key);
+}
+
+KeyEvent TerminalDevice::nextKey(bool wait) {
+    for (;;) {
+        if (!keys_.empty()) {
+            KeyEvent key = keys_.front();
+            keys_.pop_front();
+            return key;
+        }
+        pump(wait);
+        if (!wait && keys_.empty()) return KeyEvent::none();
+    }
+}
+
+void TerminalDevice::discardKeys() {
+    for (int reads = 0; reads < kDiscardReads; ++reads) {
+        pollfd pending{tty_, POLLIN, 0};
+        if (::poll(&pending, 1, 0) <= 0 || (pending.revents & POLLIN) == 0) break;
+        readTerminal();
+    }
+    takeSignals(false);
+    keys_.clear();
+    decoder_.discardPending();
+}
+
+void TerminalDevice::bell() {
+    send("\a");
+}
+
+ClockReading TerminalDevice::clock() {
+    return localClock();
+}
+
+void TerminalDevice::restore() {
+    guard_.restore();
+    if (hooks_.restoreSignals) hooks_.restoreSignals();
+}
+
+}  // namespace platform::posix

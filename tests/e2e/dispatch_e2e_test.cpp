@@ -1,0 +1,223 @@
+// A user's roads through the whole program: the menu, its choices and back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "tests/e2e/pty_harness.hpp"
+
+namespace {
+
+using e2e::Session;
+using namespace std::chrono_literals;
+
+constexpr int kYellow = 14, kRed = 4, kBrightWhite = 15, kLightGrey = 7, kBlue = 1;
+
+void waitForMenu(Session& s) {
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.cursorVisible() && s.cursorRow() == 20 && s.cursorColumn() == 54 &&
+               s.textAt(20, 33, "MAKE YOUR SELECTION? ");
+    })) << s.screenText();
+}
+
+int frameColour(const Session& s) { return s.pcFg(1, 2); }
+
+// The overlays look the same whatever the frame colour.
+void expectOverlayColours(const Session& s) {
+    EXPECT_EQ(s.pcFg(2, 16), kYellow);
+    EXPECT_EQ(s.pcFg(22, 8), kBrightWhite);
+    EXPECT_EQ(s.pcFg(22, 57), kBrightWhite);
+    EXPECT_EQ(s.pcFg(16, 10), kYellow);
+    EXPECT_TRUE(s.cell(16, 10).blink);
+    EXPECT_EQ(s.pcFg(20, 33), kYellow);
+}
+
+bool footerIs(const Session& s, const char* text) {
+    return s.textAt(23, 22, std::string("Press SPACE BAR") + text);
+}
+
+// A page of a chapter stands on the screen with its footer, waiting.
+void waitForPage(Session& s, int row, int column, const char* text, bool last = false) {
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.textAt(row, column, text) &&
+               footerIs(s, last ? " to return to main menu!" : " for next page!");
+    })) << "waiting for \"" << text << "\"\n"
+        << s.screenText();
+    EXPECT_EQ(s.pcFg(23, 22), kYellow);
+    EXPECT_EQ(s.pcFg(23, 28), kRed);
+    EXPECT_EQ(s.pcBg(23, 22), kBlue);
+    EXPECT_FALSE(s.cursorVisible());
+}
+
+// The same, for a text somewhere on a row.
+void waitForPageWith(Session& s, int row, const char* text, bool last = false) {
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.row(row).find(text) != std::string::npos &&
+               footerIs(s, last ? " to return to main menu!" : " for next page!");
+    })) << "waiting for \"" << text << "\"\n"
+        << s.screenText();
+}
+
+void walkChapterOne(Session& s) {
+    waitForPage(s, 5, 2, "MORE");
+    s.send(" ");
+    waitForPage(s, 2, 2, "SORT");
+    s.send(" ");
+    waitForPageWith(s, 2, "A>PRINT START.TXT", true);
+    s.send(" ");
+}
+
+class WrongEntry : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WrongEntry, RingsOnceBeforeClearingAndRedrawsTheMenuGrey) {
+    Session s;
+    waitForMenu(s);
+    std::size_t start = s.output().size();
+    s.send(std::string(GetParam()) + "\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1 && frameColour(s) == kLightGrey; }));
+    waitForMenu(s);
+    expectOverlayColours(s);
+    std::string after = s.output().substr(start);
+    std::size_t bell = after.find('\a');
+    ASSERT_NE(bell, std::string::npos);
+    // Nothing of the grey menu went out before the bell.
+    EXPECT_EQ(after.substr(0, bell).find("PRESENTS!"), std::string::npos);
+    s.drain(50ms);
+    EXPECT_EQ(s.bells(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, WrongEntry,
+                         ::testing::Values("", "0", "6", "x", "10", "55", "1x"));
+
+TEST(Dispatch, TwoWrongEntriesRingTwiceAndTheFrameStaysGrey) {
+    Session s;
+    waitForMenu(s);
+    s.send("0\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; }));
+    waitForMenu(s);
+    s.send("9\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 2; }));
+    waitForMenu(s);
+    EXPECT_EQ(frameColour(s), kLightGrey);
+    expectOverlayColours(s);
+}
+
+TEST(Dispatch, AfterAWrongEntryAChapterBringsTheWhiteFrameBack) {
+    Session s;
+    waitForMenu(s);
+    s.send("x\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; }));
+    waitForMenu(s);
+    ASSERT_EQ(frameColour(s), kLightGrey);
+    s.send("1\r");
+    walkChapterOne(s);
+    waitForMenu(s);
+    EXPECT_EQ(frameColour(s), kBrightWhite);
+    EXPECT_EQ(s.bells(), 1);
+}
+
+TEST(Dispatch, ChapterTwoShowsFourPagesAndTheMenuComesBackWithTheTimeOfThatMoment) {
+    Session s;
+    waitForMenu(s);
+    s.send("2\r");
+    waitForPage(s, 2, 2, "");
+    EXPECT_NE(s.row(2).find("\"BOOT\""), std::string::npos) << s.row(2);
+    EXPECT_EQ(s.pcFg(2, 2), kYellow);
+    s.send(" ");
+    ASSERT_TRUE(s.waitUntil([&] { return s.row(4).find("\"BOOT\"") != std::string::npos; }));
+    waitForPage(s, 15, 2, "A>COPY CON CONFIG.SYS");
+    s.send(" ");
+    waitForPage(s, 14, 10, "A>COPY CON CONFIG.SYS");
+    s.send(" ");
+    waitForPage(s, 10, 1, " A little review......", true);
+    std::time_t before = std::time(nullptr);
+    s.send(" ");
+    waitForMenu(s);
+    std::time_t after = std::time(nullptr);
+    EXPECT_EQ(frameColour(s), kBrightWhite);
+    bool matches = false;
+    for (std::time_t t = before; t <= after + 1; ++t) {
+        char text[9];
+        std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&t));
+        matches = matches || s.textAt(22, 63, text);
+    }
+    EXPECT_TRUE(matches) << s.row(22);
+}
+
+TEST(Dispatch, BlanksAroundAndQuotesAreTakenAway) {
+    Session s;
+    waitForMenu(s);
+    s.send(" 1 \r");
+    walkChapterOne(s);
+    waitForMenu(s);
+    s.send("\"3\"\r");
+    waitForPage(s, 6, 2, "GENERAL FAILURE READING DRIVE A:");
+    EXPECT_EQ(s.bells(), 0);
+}
+
+TEST(Dispatch, ACommaAsksAgainAndTheNextEntryIsDispatchedAtOnce) {
+    Session s;
+    waitForMenu(s);
+    s.send("1,2\r");
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.textAt(22, 1, "Redo from start") && s.textAt(23, 1, "? ") &&
+               s.cursorVisible() && s.cursorRow() == 23 && s.cursorColumn() == 3;
+    })) << s.screenText();
+    std::size_t mark = s.output().size();
+    s.send("2\r");
+    waitForPage(s, 2, 2, "");
+    EXPECT_NE(s.row(2).find("\"BOOT\""), std::string::npos);
+    EXPECT_EQ(s.bells(), 0);
+    EXPECT_EQ(s.output().find("PRESENTS!", mark), std::string::npos);  // no redraw between
+}
+
+TEST(Dispatch, KeysTypedDuringAChapterStartNothingButThoseAfterItsLastSpaceDo) {
+    Session s;
+    waitForMenu(s);
+    s.send("1\r");
+    waitForPage(s, 5, 2, "MORE");
+    s.send("4\r5\r\033[A");  // ignored by the page
+    s.send(" ");
+    waitForPage(s, 2, 2, "SORT");
+    s.send(" ");
+    waitForPageWith(s, 2, "A>PRINT START.TXT", true);
+    s.send(" 2\r");  // the space ends the chapter; "2" and Enter are the next entry
+    waitForPage(s, 2, 2, "");
+    EXPECT_NE(s.row(2).find("\"BOOT\""), std::string::npos) << s.screenText();
+    EXPECT_EQ(s.bells(), 0);
+}
+
+TEST(Dispatch, ExitFromAGreyMenuShowsTheExitScreenAndEndsWith0) {
+    Session s;
+    waitForMenu(s);
+    s.send("\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; }));
+    waitForMenu(s);
+    s.send("4\r");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_TRUE(s.textAt(21, 1, "\" BYE \"")) << s.screenText();
+    EXPECT_TRUE(s.textAt(14, 17, "Please remit to:"));
+}
+
+TEST(Dispatch, ReturnFromAGreyMenuShowsTheStandByScreen) {
+    std::string dir = ::testing::TempDir() + "sectiii-dispatch-empty";
+    std::string command = "mkdir -p '" + dir + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    e2e::Options o;
+    o.cwd = dir;
+    Session s(o);
+    waitForMenu(s);
+    s.send("6\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; }));
+    waitForMenu(s);
+    s.send("5\r");
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.screenText().find("Hit any key to return to system") != std::string::npos;
+    })) << s.screenText();
+    EXPECT_TRUE(s.textAt(11, 18, "\" PLEASE STAND BY, RETURNING TO SECTION I \""));
+    s.send("k");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// Choice 5 as a user's terminal shows it: the stand-by screen, the hand-over to
+// TOLVARE.EXE in the same process, and the reports when it cannot be started.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/pty_harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Session;
+
+bool matches(const std::string& text, const std::string& pattern) {
+    return std::regex_match(text, std::regex(pattern));
+}
+
+constexpr int kBlack = 0, kYellow = 14;
+constexpr const char* kStandBy = "\" PLEASE STAND BY, RETURNING TO SECTION I \"";
+constexpr const char* kPrompt = "Hit any key to return to system";
+constexpr const char* kAddress = " at address [0-9A-F]{4}:[0-9A-F]{4} *";
+
+// A directory of the test's own, removed with everything in it.
+struct TempDir {
+    TempDir() {
+        char pattern[] = "/tmp/sectiii-e2e-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, ignored);
+        fs::remove_all(path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+void writeFile(const std::string& path, const std::string& text, fs::perms mode) {
+    std::ofstream(path) << text;
+    fs::permissions(path, mode);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void waitForMenu(Session& s) {
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.cursorVisible() && s.cursorRow() == 20 && s.cursorColumn() == 54 &&
+               s.textAt(20, 33, "MAKE YOUR SELECTION");
+    })) << s.screenText();
+}
+
+void expectStandByLine(const Session& s) {
+    EXPECT_TRUE(s.textAt(11, 18, kStandBy)) << s.screenText();
+    for (int column = 18; column <= 60; ++column) {
+        if (s.cell(11, column).text == " " || s.cell(11, column).text.empty()) continue;
+        EXPECT_EQ(s.pcFg(11, column), kYellow) << column;
+        EXPECT_EQ(s.pcBg(11, column), kBlack) << column;
+    }
+}
+
+// Rows other than these show nothing at all.
+void expectOtherRowsBlank(const Session& s, std::set<int> rows) {
+    rows.insert(11);
+    for (int row = 1; row <= 25; ++row) {
+        if (rows.count(row) == 0) {
+            EXPECT_EQ(s.row(row), std::string(80, ' ')) << row;
+        }
+    }
+}
+
+// The report row, the empty row and the prompt below the stand-by screen; the
+// program still waits for its key.
+void expectReportWithPrompt(Session& s, const std::string& message) {
+    ASSERT_TRUE(s.waitForText(16, 1, kPrompt)) << s.screenText();
+    expectStandByLine(s);
+    EXPECT_TRUE(matches(s.row(14), message + " in module SECTIII " + kAddress)) << s.row(14);
+    EXPECT_EQ(s.row(15), std::string(80, ' '));
+    expectOtherRowsBlank(s, {14, 16});
+    // Written in the terminal's own colours, so it can be read.
+    for (int column = 1; column <= 31; ++column) {
+        EXPECT_EQ(s.cell(14, column).fg, -1) << column;
+        EXPECT_EQ(s.cell(14, column).bg, -1) << column;
+        EXPECT_EQ(s.cell(16, column).fg, -1) << column;
+    }
+}
+
+void expectTerminalBack(const Session& s) {
+    termios modes = s.modes();
+    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), tcflag_t(ECHO | ICANON | ISIG));
+    EXPECT_NE(modes.c_oflag & OPOST, 0u);
+}
+
+// Choice 5 in `dir` until the report and its prompt, then a key ends the run.
+void expectReportedAndEndedByAKey(const std::string& dir, const std::string& message,
+                                  e2e::Options options = {}) {
+    options.cwd = dir;
+    Session s(options);
+    waitForMenu(s);
+    s.send("5\r");
+    expectReportWithPrompt(s, message);
+    s.drain();
+    ASSERT_TRUE(s.running()) << "the report waits for a key";
+    s.send("x");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_EQ(s.cursorRow(), 17);
+    EXPECT_EQ(s.cursorColumn(), 1);
+    EXPECT_TRUE(s.cursorVisible());
+    expectTerminalBack(s);
+}
+
+TEST(ReturnToSectionOneEndToEnd, WithoutTolvareTheReportWaitsForAKey) {
+    TempDir dir;
+    expectReportedAndEndedByAKey(dir.path, "File not found");
+}
+
+TEST(ReturnToSectionOneEndToEnd, ATolvareOnTheSearchPathIsNotLookedFor) {
+    TempDir dir, bin;
+    writeFile(bin / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));
+    e2e::Options options;
+    options.env = {{"PATH", bin.path + ":" + std::getenv("PATH")}};
+    expectReportedAndEndedByAKey(dir.path, "File not found", options);
+}
+
+TEST(ReturnToSectionOneEndToEnd, KeysTypedBeforeThePromptAreNotItsAnswer) {
+    TempDir dir;
+    e2e::Options options;
+    options.cwd = dir.path;
+    Session s(options);
+    waitForMenu(s);
+    s.send("5\rabc");
+    expectReportWithPrompt(s, "File not found");
+    s.drain();
+    ASSERT_TRUE(s.running()) << s.screenText();
+    s.send(" ");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+TEST(ReturnToSectionOneEndToEnd, ADeletedCurrentDirectoryIsADeviceUnavailable) {
+    TempDir parent;
+    std::string dir = parent / "gone";
+    fs::create_directory(dir);
+    e2e::Options options;
+    options.cwd = dir;
+    Session s(options);
+    waitForMenu(s);
+    fs::remove(dir);
+    s.send("5\r");
+    expectReportWithPrompt(s, "Device unavailable");
+    s.send("\r");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+TEST(ReturnToSectionOneEndToEnd, AnUnreadableTolvareIsAnAccessError) {
+    TempDir dir;
+    writeFile(dir / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));
+    e2e::Options options;
+    TempDir binaryCopy;
+    if (geteuid() == 0) {
+        // Root reads every file: run as nobody, in a directory nobody may enter.
+        std::error_code copied;
+        fs::copy_file(SECTIII_BINARY, binaryCopy / "sectiii", copied);
+        ASSERT_FALSE(copied) << copied.message();
+        fs::permissions(binaryCopy.path, fs::perms(0755));
+        fs::permissions(binaryCopy / "sectiii", fs::perms(0755));
+        fs::permissions(dir.path, fs::perms(0700));
+        options.program = binaryCopy / "sectiii";
+        options.runAsUid = 65534;
+        options.runAsGid = 65534;
+    } else {
+        fs::permissions(dir / "TOLVARE.EXE", fs::perms::none);
+        if (access((dir / "TOLVARE.EXE").c_str(), R_OK) == 0) {
+            GTEST_SKIP() << "this user reads even a file without permissions";
+        }
+    }
+    options.cwd = dir.path;
+    Session s(options);
+    ASSERT_TRUE(
+        s.waitUntil([&] { return s.textAt(20, 33, "MAKE YOUR SELECTION") || !s.running(); }));
+    if (!s.running()) {
+        int status = s.waitExit();
+        if (options.runAsUid >= 0 && e2e::exitCodeOf(status) == 125) {
+            GTEST_SKIP() << "cannot become user 65534 here";
+        }
+        FAIL() << "the program ended at start: " << status << "\n" << s.screenText();
+    }
+    waitForMenu(s);
+    s.send("5\r");
+    expectReportWithPrompt(s, "Path/File access error");
+    s.send("k");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+// The lowest descriptor number the process does not use.
+int lowestFreeDescriptor(pid_t pid) {
+    std::set<int> used;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        used.insert(std::stoi(entry.path().filename().string()));
+    }
+    int fd = 0;
+    while (used.count(fd) != 0) ++fd;
+    return fd;
+}
+
+TEST(ReturnToSectionOneEndToEnd, WithNoDescriptorFreeItIsTooManyFiles) {
+    TempDir dir;
+    writeFile(dir / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));
+    e2e::Options options;
+    options.cwd = dir.path;
+    Session s(options);
+    waitForMenu(s);
+    // From the menu on, every descriptor the program may have is in use.
+    rlimit limit{}, found{};
+    ASSERT_EQ(prlimit(s.pid(), RLIMIT_NOFILE, nullptr, &found), 0);
+    limit = found;
+    limit.rlim_cur = static_cast<rlim_t>(lowestFreeDescriptor(s.pid()));
+    ASSERT_EQ(prlimit(s.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+    s.send("5\r");
+    expectReportWithPrompt(s, "Too many files");
+    // Given back, so that nothing after the report (a sanitizer's report, say) fails.
+    ASSERT_EQ(prlimit(s.pid(), RLIMIT_NOFILE, &found, nullptr), 0);
+    s.send("k");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+class RedirectedReportEndToEnd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RedirectedReportEndToEnd, HasNoPromptAndEndsAtOnce) {
+    bool outputRedirected = GetParam();
+    TempDir dir;
+    e2e::Options options;
+    options.cwd = dir.path;
+    if (outputRedirected) {
+        options.stdoutFile = dir / "report.txt";
+    } else {
+        options.stdinFile = "/dev/null";
+    }
+    Session s(options);
+    waitForMenu(s);
+    s.send("5\r");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0) << s.screenText();
+    expectStandByLine(s);
+    if (outputRedirected) {
+        std::string report = readFile(dir / "report.txt");
+        EXPECT_TRUE(matches(report,
+                            "\r\nFile not found in module SECTIII  at address "
+                            "[0-9A-F]{4}:[0-9A-F]{4}\r\n"))
+            << report;
+        expectOtherRowsBlank(s, {});
+    } else {
+        EXPECT_TRUE(matches(s.row(14), std::string("File not found in module SECTIII ") + kAddress))
+            << s.row(14);
+        expectOtherRowsBlank(s, {14});
+        EXPECT_EQ(s.cursorRow(), 15);
+    }
+    EXPECT_EQ(s.output().find(kPrompt), std::string::npos);
+    expectTerminalBack(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, RedirectedReportEndToEnd, ::testing::Values(true, false),
+                         [](const auto& test) { return test.param ? "Output" : "Input"; });
+
+TEST(ReturnToSectionOneEndToEnd, AFileThatIsNoProgramEndsWithR6006And255) {
+    TempDir dir;
+    writeFile(dir / "TOLVARE.EXE", "plain words, no program\n", fs::perms(0755));
+    e2e::Options options;
+    options.cwd = dir.path;
+    Session s(options);
+    waitForMenu(s);
+    s.send("5\r");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 255) << s.screenText();
+    expectStandByLine(s);
+    EXPECT_TRUE(s.textAt(14, 1, "run-time error R6006")) << s.screenText();
+    EXPECT_TRUE(s.textAt(15, 1, "- bad format on exec")) << s.screenText();
+    EXPECT_EQ(s.output().find(kPrompt), std::string::npos);
+    expectTerminalBack(s);
+}
+
+// While it lives, the program is started with SIGUSR1 ignored and SIGUSR2 blocked,
+// as a careless parent might leave them.
+class CarelessParentSignals {
+public:
+    CarelessParentSignals() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGUSR1, &ignore, &oldAction_);
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR2);
+        sigprocmask(SIG_BLOCK, &block, &oldMask_);
+    }
+    ~CarelessParentSignals() {
+        sigaction(SIGUSR1, &oldAction_, nullptr);
+        sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+    }
+
+private:
+    struct sigaction oldAction_ {};
+    sigset_t oldMask_{};
+};
+
+// TOLVARE.EXE is a copy of cat here: it opens nothing of its own, so what it holds
+// open while it reads is what it was given.
+TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardHandles) {
+    TempDir dir;
+    fs::copy_file("/bin/cat", dir / "TOLVARE.EXE");
+    e2e::Options options;
+    options.cwd = dir.path;
+    std::optional<CarelessParentSignals> careless(std::in_place);
+    Session s(options);
+    careless.reset();
+    waitForMenu(s);
+    s.send("5\r");
+    std::string exe = "/proc/" + std::to_string(s.pid()) + "/exe";
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::error_code ignored;
+        return fs::read_symlink(exe, ignored) == fs::path(dir / "TOLVARE.EXE");
+    })) << "the same process runs TOLVARE.EXE";
+    // It waits for input with the terminal in its ordinary modes.
+    ASSERT_TRUE(s.waitUntil([&] { return (s.modes().c_lflag & ICANON) != 0; }));
+    expectTerminalBack(s);
+    std::set<std::string> descriptors;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(s.pid()) + "/fd")) {
+        descriptors.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+    std::string status = readFile("/proc/" + std::to_string(s.pid()) + "/status");
+    EXPECT_NE(status.find("SigBlk:\t0000000000000000"), std::string::npos) << status;
+    EXPECT_NE(status.find("SigIgn:\t0000000000000000"), std::string::npos) << status;
+    // Nothing but the stand-by message stands before TOLVARE draws anything.
+    expectStandByLine(s);
+    expectOtherRowsBlank(s, {});
+    s.send("from section I\r");
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.output().find("from section I\r\nfrom section I") != std::string::npos;
+    })) << s.screenText();
+    s.send("\x04");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+TEST(ReturnToSectionOneEndToEnd, TolvareGetsTheCommandLineAndEnvironmentAndGivesTheExitCode) {
+    TempDir dir;
+    writeFile(dir / "TOLVARE.EXE",
+              "#!/bin/sh\n"
+              "{ echo \"pid $$\"; for a in \"$@\"; do echo \"arg <$a>\"; done;"
+              " echo \"mark <$SECTIII_MARK>\"; } > report.txt\n"
+              "exit 42\n",
+              fs::perms(0755));
+    e2e::Options options;
+    options.cwd = dir.path;
+    options.args = {"one", "two words", ""};
+    options.env = {{"SECTIII_MARK", "handed over"}};
+    Session s(options);
+    waitForMenu(s);
+    s.send("5\r");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 42) << s.screenText();
+    EXPECT_EQ(readFile(dir / "report.txt"), "pid " + std::to_string(s.pid()) +
+                                                "\narg <one>\narg <two words>\narg <>\n"
+                                                "mark <handed over>\n");
+    expectStandByLine(s);
+}
+
+TEST(ReturnToSectionOneEndToEnd, TolvareIsFoundInAnyCaseOfItsName) {
+    TempDir dir;
+    writeFile(dir / "tolvare.exe", "#!/bin/sh\nexit 7\n", fs::perms(0755));
+    e2e::Options options;
+    options.cwd = dir.path;
+    Session s(options);
+    waitForMenu(s);
+    s.send("5\r");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 7) << s.screenText();
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Real terminals: sizes and resizes, signals, hang-ups and running with no terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_harness.hpp"
+
+namespace {
+
+using e2e::Cell;
+using e2e::Options;
+using e2e::Session;
+using namespace std::chrono_literals;
+
+constexpr int kBlue = 1;
+
+bool modesRestored(const Session& s) {
+    termios t = s.modes();
+    return (t.c_lflag & (ECHO | ICANON)) == static_cast<tcflag_t>(ECHO | ICANON);
+}
+
+// The menu drawn at a given offset (a centred screen) waits for the choice.
+void waitForMenuAt(Session& s, int rowOffset, int columnOffset) {
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.cursorVisible() && s.cursorRow() == 20 + rowOffset &&
+               s.cursorColumn() == 54 + columnOffset &&
+               s.textAt(20 + rowOffset, 33 + columnOffset, "MAKE YOUR SELECTION? ");
+    })) << s.screenText();
+}
+
+std::vector<Cell> allCells(const Session& s) {
+    std::vector<Cell> cells;
+    for (int r = 1; r <= s.rows(); ++r) {
+        for (int c = 1; c <= s.columns(); ++c) cells.push_back(s.cell(r, c));
+    }
+    return cells;
+}
+
+bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].text != b[i].text || a[i].fg != b[i].fg || a[i].bg != b[i].bg ||
+            a[i].blink != b[i].blink) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(TerminalSizes, At80x24AllTwentyFourRowsAreTheMenu) {
+    Session full;
+    waitForMenuAt(full, 0, 0);
+    Options o;
+    o.rows = 24;
+    Session small(o);
+    waitForMenuAt(small, 0, 0);
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(small.row(r), full.row(r)) << "row " << r;
+    EXPECT_EQ(small.pcFg(22, 8), 15);
+}
+
+TEST(TerminalSizes, LargerTerminalShowsTheScreenCentredOnTheBorderColour) {
+    Options o;
+    o.rows = 30;
+    o.columns = 100;
+    Session s(o);
+    waitForMenuAt(s, 2, 10);
+    EXPECT_TRUE(s.textAt(9 + 2, 10 + 10, "Brellomatic"));
+    for (auto [r, c] : {std::pair{1, 1}, {30, 100}, {15, 5}, {15, 95}, {1, 50}, {29, 50}}) {
+        EXPECT_EQ(s.pcBg(r, c), kBlue) << r << "," << c;
+    }
+}
+
+TEST(TerminalSizes, TooSmallShowsANoticeAndTheMenuComesBackWhole) {
+    Session s;
+    waitForMenuAt(s, 0, 0);
+    std::vector<Cell> menu = allCells(s);
+    s.resize(20, 60);
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::string text = s.screenText();
+        return text.find("80") != std::string::npos && text.find("24") != std::string::npos &&
+               text.find("60") != std::string::npos && text.find("20") != std::string::npos;
+    })) << s.screenText();
+    s.resize(25, 80);
+    ASSERT_TRUE(s.waitUntil([&] { return sameCells(allCells(s), menu); })) << s.screenText();
+}
+
+TEST(TerminalSizes, ResizeWhileTypingKeepsTheLine) {
+    Session s;
+    waitForMenuAt(s, 0, 0);
+    s.send("12");
+    ASSERT_TRUE(s.waitForText(20, 52, "? 12"));
+    s.resize(30, 100);
+    ASSERT_TRUE(s.waitForText(22, 62, "? 12")) << s.screenText();
+    s.resize(25, 80);
+    ASSERT_TRUE(s.waitForText(20, 52, "? 12")) << s.screenText();
+    s.send("3\r");  // the entry is "123": a wrong one
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; }));
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int expectedCode;  // exit code, or 128 + signal
+};
+
+class SignalAtTheMenu : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalAtTheMenu, EndsAsExpectedWithTheTerminalPutBack) {
+    const SignalCase& c = GetParam();
+    Session s;
+    waitForMenuAt(s, 0, 0);
+    ASSERT_FALSE(modesRestored(s));
+    kill(s.pid(), c.signal);
+    int status = s.waitExit();
+    EXPECT_EQ(e2e::exitCodeOf(status), c.expectedCode) << c.name;
+    EXPECT_TRUE(modesRestored(s)) << c.name;
+    EXPECT_TRUE(s.cursorVisible()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalAtTheMenu,
+    ::testing::Values(SignalCase{"INT", SIGINT, 0}, SignalCase{"TERM", SIGTERM, 128 + SIGTERM},
+                      SignalCase{"HUP", SIGHUP, 128 + SIGHUP},
+                      SignalCase{"QUIT", SIGQUIT, 128 + SIGQUIT},
+                      SignalCase{"SEGV", SIGSEGV, 128 + SIGSEGV}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Signals, InterruptAtTheMenuWritesBreak) {
+    Session s;
+    waitForMenuAt(s, 0, 0);
+    kill(s.pid(), SIGINT);
+    ASSERT_TRUE(s.waitForText(20, 52, "? *Break*")) << s.screenText();
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+TEST(Signals, StopPutsTheTerminalBackAndContinueRedraws) {
+    Session s;
+    waitForMenuAt(s, 0, 0);
+    kill(s.pid(), SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(waitpid(s.pid(), &status, WUNTRACED), s.pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(s.waitUntil([&] { return modesRestored(s); }));
+    s.send("\033[2J");  // nothing reads this; the screen is scribbled on by "someone else"
+    kill(s.pid(), SIGCONT);
+    ASSERT_TRUE(s.waitUntil([&] { return !modesRestored(s); }));
+    waitForMenuAt(s, 0, 0);
+    s.send("\x03");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
+    Session s;
+    waitForMenuAt(s, 0, 0);
+    s.hangUp();
+    EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
+}
+
+TEST(NoTerminal, SaysWhatItNeedsAndExitsWith1) {
+    std::string log = ::testing::TempDir() + "sectiii-notty.log";
+    Options o;
+    o.noControllingTerminal = true;
+    o.stdoutFile = log;
+    Session s(o);
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 1);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string message = text.str();
+    EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+# The fuzz target over the key decoder and the line editor, built with clang's
+# libFuzzer (and its own ASan and UBSan) and run for a bounded time from the corpus
+# kept in tests/fuzz/corpus. Run only in the ordinary build: it sanitizes itself.
+if(NOT SANITIZE)
+    find_program(CLANGXX NAMES clang++ clang++-14)
+    if(CLANGXX)
+        set(FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/input_fuzz.cpp
+                         ${CMAKE_SOURCE_DIR}/console/screen.cpp
+                         ${CMAKE_SOURCE_DIR}/console/line_editor.cpp
+                         ${CMAKE_SOURCE_DIR}/platform/posix/key_decoder.cpp)
+        set(FUZZ_BINARY ${CMAKE_BINARY_DIR}/input_fuzz)
+        add_custom_command(
+            OUTPUT ${FUZZ_BINARY}
+            COMMAND ${CLANGXX} -std=c++20 -O1 -g -Wall -Wextra -Werror
+                    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+                    -I${CMAKE_SOURCE_DIR} ${FUZZ_SOURCES} -o ${FUZZ_BINARY}
+            DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/input_driver.hpp
+                    ${CMAKE_SOURCE_DIR}/console/line_editor.hpp
+                    ${CMAKE_SOURCE_DIR}/console/screen.hpp
+                    ${CMAKE_SOURCE_DIR}/platform/posix/key_decoder.hpp
+            COMMENT "Building the input fuzz target with libFuzzer")
+        add_custom_target(input_fuzz ALL DEPENDS ${FUZZ_BINARY})
+        # New inputs the run finds go to a scratch directory, so the kept corpus
+        # only changes when someone adds to it on purpose.
+        add_test(NAME input_fuzz
+                 COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+                         ${CMAKE_SOURCE_DIR}/tools/run-fuzz.sh ${FUZZ_BINARY}
+                         ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus ${CMAKE_BINARY_DIR}/fuzz-scratch 20)
+        set_tests_properties(input_fuzz PROPERTIES TIMEOUT 60)
+    endif()
+endif()

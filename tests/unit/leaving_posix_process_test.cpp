@@ -1,0 +1,125 @@
+// The Linux process services behind the hand-over: finding a DOS name's file as DOS
+// would, and what the start makes of the system's refusals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/posix/process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::posix::locateDosName;
+using platform::posix::processServices;
+
+// "/tmp/a/b" as DOS writes it: "\TMP\A\B".
+std::string dosForm(const std::string& path) {
+    std::string out;
+    for (char ch : path) {
+        out += ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
+void writeFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms(0644)) {
+    std::ofstream(path) << text;
+    fs::permissions(path, mode);
+}
+
+// Runs each test in a directory of its own, made the current directory.
+class PosixProgramFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/sectiii-process-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        if (previous_ >= 0) {
+            EXPECT_EQ(fchdir(previous_), 0);
+            close(previous_);
+        }
+        fs::remove_all(dir_);
+    }
+    std::string here(const std::string& file) const { return "C:" + dosForm(dir_) + "\\" + file; }
+
+    std::string dir_;
+    int previous_ = -1;
+};
+
+TEST_F(PosixProgramFiles, TheExactCapitalsComeFirst) {
+    writeFile(dir_ + "/tolvare.exe", "lower");
+    writeFile(dir_ + "/TOLVARE.EXE", "upper");
+    auto found = locateDosName(here("TOLVARE.EXE"));
+    ASSERT_EQ(found.error, 0);
+    EXPECT_EQ(found.path, dir_ + "/TOLVARE.EXE");
+}
+
+TEST_F(PosixProgramFiles, AnyCaseOfTheNameIsFound) {
+    writeFile(dir_ + "/Tolvare.Exe", "mixed");
+    auto found = locateDosName(here("TOLVARE.EXE"));
+    ASSERT_EQ(found.error, 0);
+    EXPECT_EQ(found.path, dir_ + "/Tolvare.Exe");
+    EXPECT_EQ(processServices().probeProgramFile(here("TOLVARE.EXE")), platform::FileError::None);
+}
+
+TEST_F(PosixProgramFiles, OnlyTheCurrentDirectoryIsLookedIn) {
+    fs::create_directory(dir_ + "/bin");
+    writeFile(dir_ + "/bin/TOLVARE.EXE", "elsewhere");
+    EXPECT_EQ(locateDosName(here("TOLVARE.EXE")).error, ENOENT);
+    EXPECT_EQ(processServices().probeProgramFile(here("TOLVARE.EXE")),
+              platform::FileError::NotFound);
+}
+
+TEST_F(PosixProgramFiles, OtherDirectoriesAreFollowedFromTheRootInAnyCase) {
+    fs::create_directories(dir_ + "/Games/Old");
+    writeFile(dir_ + "/Games/Old/tetra.com", "x");
+    ASSERT_EQ(chdir("/"), 0);
+    auto found = locateDosName("C:" + dosForm(dir_) + "\\GAMES\\OLD\\TETRA.COM");
+    ASSERT_EQ(found.error, 0);
+    EXPECT_EQ(found.path, dir_ + "/Games/Old/tetra.com");
+    EXPECT_EQ(locateDosName("D:" + dosForm(dir_) + "\\GAMES\\OLD\\TETRA.COM").error, ENOENT);
+}
+
+TEST_F(PosixProgramFiles, ADirectoryOfThatNameIsNoProgramFile) {
+    fs::create_directory(dir_ + "/TOLVARE.EXE");
+    EXPECT_EQ(processServices().probeProgramFile(here("TOLVARE.EXE")),
+              platform::FileError::NotFound);
+}
+
+TEST_F(PosixProgramFiles, TheCurrentDirectoryIsTheOnlyDrivesDirectory) {
+    platform::DirectoryText path;
+    ASSERT_EQ(processServices().currentDirectory('C', path), platform::DirectoryStatus::Ok);
+    EXPECT_EQ(std::string(path.view()), dir_);
+    EXPECT_EQ(processServices().currentDirectory('D', path), platform::DirectoryStatus::Unreadable);
+}
+
+// The start replaces the process, so it runs in a child of its own.
+TEST_F(PosixProgramFiles, StartRunsTheFileOrSaysWhyNot) {
+    writeFile(dir_ + "/OK.EXE", "#!/bin/sh\nexit 42\n", fs::perms(0755));
+    writeFile(dir_ + "/TEXT.EXE", "just words, no program\n", fs::perms(0755));
+    auto start = [](const std::string& name) {
+        std::_Exit(static_cast<int>(processServices().startProgram(name)));
+    };
+    EXPECT_EXIT(start(here("OK.EXE")), ::testing::ExitedWithCode(42), "");
+    EXPECT_EXIT(start(here("TEXT.EXE")),
+                ::testing::ExitedWithCode(static_cast<int>(platform::StartFailure::BadFormat)), "");
+    // One environment string longer than the system takes.
+    EXPECT_EXIT(
+        {
+            setenv("SECTIII_HUGE", std::string(256 * 1024, 'x').c_str(), 1);
+            start(here("OK.EXE"));
+        },
+        ::testing::ExitedWithCode(static_cast<int>(platform::StartFailure::BadEnvironment)), "");
+}
+
+}  // namespace

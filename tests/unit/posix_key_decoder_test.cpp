@@ -1,0 +1,281 @@
+// Terminal bytes to PC keys: every family of sequences, Enter and Backspace
+// variants, the Esc wait, swallowed sequences and UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/key_decoder.hpp"
+
+namespace {
+
+using platform::KeyEvent;
+using platform::posix::KeyDecoder;
+using platform::posix::Millis;
+namespace scan = platform::scan;
+using Status = KeyDecoder::Status;
+
+KeyEvent ext(std::uint8_t code) {
+    return KeyEvent::extended(code);
+}
+KeyEvent ch(std::uint8_t code) {
+    return KeyEvent::character(code);
+}
+
+std::string describe(const std::vector<KeyEvent>& keys) {
+    std::string out;
+    for (const KeyEvent& key : keys) {
+        if (!out.empty()) out += ' ';
+        out += key.kind == KeyEvent::Kind::Extended ? "0," : "";
+        out += std::to_string(key.code);
+    }
+    return "[" + out + "]";
+}
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (unsigned char byte : bytes) {
+        if (byte == 0x1B) {
+            out += "ESC ";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            out += "\\x" + std::to_string(byte) + " ";
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+// Feeds the bytes together (as one read would bring them), then lets the Esc wait
+// run out, and returns every key delivered on the way.
+std::vector<KeyEvent> decode(std::string_view bytes, int* bells = nullptr) {
+    KeyDecoder decoder;
+    std::vector<KeyEvent> keys;
+    for (unsigned char byte : bytes) {
+        KeyDecoder::Result result = decoder.feed(byte, Millis{0});
+        if (result.status == Status::Key) keys.push_back(result.key);
+        if (result.status == Status::Bell && bells != nullptr) ++*bells;
+    }
+    if (auto key = decoder.expire(Millis{1000})) keys.push_back(*key);
+    EXPECT_FALSE(decoder.pending());
+    return keys;
+}
+
+struct Case {
+    std::string_view bytes;
+    std::vector<KeyEvent> keys;
+};
+
+void expectAll(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        std::vector<KeyEvent> got = decode(c.bytes);
+        EXPECT_EQ(got, c.keys) << printable(c.bytes) << " gave " << describe(got) << ", not "
+                               << describe(c.keys);
+    }
+}
+
+TEST(KeyDecoder, EveryRowOfTheTableDecodesToItsKeyAndOnlyTheLastByteAnswers) {
+    for (const platform::posix::KeySequence& entry : platform::posix::kKeySequences) {
+        KeyDecoder decoder;
+        for (std::size_t i = 0; i + 1 < entry.bytes.size(); ++i) {
+            EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(entry.bytes[i]), Millis{0}).status,
+                      Status::NeedMore)
+                << printable(entry.bytes) << " byte " << i;
+        }
+        KeyDecoder::Result last =
+            decoder.feed(static_cast<std::uint8_t>(entry.bytes.back()), Millis{0});
+        EXPECT_EQ(last, (KeyDecoder::Result{Status::Key, entry.key})) << printable(entry.bytes);
+    }
+}
+
+TEST(KeyDecoder, CursorKeysInEveryFamily) {
+    expectAll({
+        {"\033[A", {ext(scan::Up)}},    {"\033[B", {ext(scan::Down)}},
+        {"\033[C", {ext(scan::Right)}}, {"\033[D", {ext(scan::Left)}},
+        {"\033OA", {ext(scan::Up)}},    {"\033OB", {ext(scan::Down)}},
+        {"\033OC", {ext(scan::Right)}}, {"\033OD", {ext(scan::Left)}},
+        {"\033[a", {ext(scan::Up)}},    {"\033Od", {ext(scan::Left)}},  // rxvt
+        {"\033[1~", {ext(scan::Home)}}, {"\033[7~", {ext(scan::Home)}},
+        {"\033[H", {ext(scan::Home)}},  {"\033OH", {ext(scan::Home)}},
+        {"\033[4~", {ext(scan::End)}},  {"\033[8~", {ext(scan::End)}},
+        {"\033[F", {ext(scan::End)}},   {"\033OF", {ext(scan::End)}},
+        {"\033[2~", {ext(scan::Ins)}},  {"\033[3~", {ext(scan::Del)}},
+        {"\033[5~", {ext(scan::PgUp)}}, {"\033[6~", {ext(scan::PgDn)}},
+    });
+}
+
+TEST(KeyDecoder, FunctionKeysInEveryFamilyWithThePcScanCodes) {
+    expectAll({
+        {"\033OP", {ext(59)}},   {"\033OQ", {ext(60)}},    {"\033OR", {ext(61)}},
+        {"\033OS", {ext(62)}},   {"\033[11~", {ext(59)}},  {"\033[12~", {ext(60)}},
+        {"\033[13~", {ext(61)}}, {"\033[14~", {ext(62)}},  {"\033[[A", {ext(59)}},
+        {"\033[[B", {ext(60)}},  {"\033[[C", {ext(61)}},   {"\033[[D", {ext(62)}},
+        {"\033[[E", {ext(63)}},  {"\033[15~", {ext(63)}},  {"\033[17~", {ext(64)}},
+        {"\033[18~", {ext(65)}}, {"\033[19~", {ext(66)}},  {"\033[20~", {ext(67)}},
+        {"\033[21~", {ext(68)}}, {"\033[23~", {ext(133)}}, {"\033[24~", {ext(134)}},
+    });
+}
+
+TEST(KeyDecoder, ModifiedKeysGiveThePlainKey) {
+    expectAll({
+        {"\033[1;5A", {ext(scan::Up)}},    // xterm Ctrl-Up
+        {"\033[1;2D", {ext(scan::Left)}},  // xterm Shift-Left
+        {"\033[1;3H", {ext(scan::Home)}},  // Alt-Home
+        {"\033[1;2P", {ext(scan::F1)}},    // Shift-F1, whose plain form is ESC O P
+        {"\033[5;5~", {ext(scan::PgUp)}},
+        {"\033[3;2~", {ext(scan::Del)}},
+        {"\033[15;2~", {ext(scan::F5)}},
+        {"\033[24;5~", {ext(scan::F12)}},
+        {"\033O5A", {ext(scan::Up)}},  // older xterm
+        {"\033O2P", {ext(scan::F1)}},
+        {"\033[2^", {ext(scan::Ins)}},  // rxvt Ctrl
+        {"\033[3$", {ext(scan::Del)}},  // rxvt Shift
+        {"\033[11@", {ext(scan::F1)}},  // rxvt Ctrl-Shift
+    });
+}
+
+TEST(KeyDecoder, EnterBackspaceTabAndControlKeys) {
+    expectAll({
+        {"\r", {ch(13)}},
+        {"\n", {ch(13)}},
+        {"\r\n", {ch(13)}},  // one Enter, however the terminal ends its lines
+        {"\r\r", {ch(13), ch(13)}},
+        {"\n\n", {ch(13), ch(13)}},
+        {"\r\n\r\n", {ch(13), ch(13)}},
+        {"\ra\n", {ch(13), ch('a'), ch(13)}},
+        {"\x7f", {ch(8)}},
+        {"\b", {ch(8)}},
+        {"\t", {ch(9)}},
+        {"\x03", {ch(3)}},
+        {" 1a", {ch(' '), ch('1'), ch('a')}},
+        {"\x1a", {ch(26)}},
+    });
+}
+
+TEST(KeyDecoder, UnknownSequencesAreSwallowedWholeAndWhatFollowsSurvives) {
+    expectAll({
+        {"\033[Zx", {ch('x')}},                               // CSI with an unknown final byte
+        {"\033[200~x", {ch('x')}},                            // bracketed paste start
+        {"\033[?1;2cx", {ch('x')}},                           // a device attributes report
+        {"\033[27;5;9~x", {ch('x')}},                         // modifyOtherKeys
+        {"\033[1;5Zx", {ch('x')}},                            // modified, but no such plain key
+        {"\033[99~x", {ch('x')}},                             // unknown number
+        {"\033[[Zx", {ch('x')}},                              // Linux console form, unknown letter
+        {"\033OZx", {ch('x')}},                               // SS3 and one byte
+        {"\033Oxy", {ch('y')}},                               // keypad in application mode
+        {"\033]11;rgb:0000/0000/0000\007x", {ch('x')}},       // OSC ended by BEL
+        {"\033]0;a title\033\\x", {ch('x')}},                 // OSC ended by ST
+        {"\033P1$r0m\033\\x", {ch('x')}},                     // DCS
+        {"\033_app\033\\x", {ch('x')}},                       // APC
+        {"\033(Bx", {ch('x')}},                               // with an intermediate byte
+        {"\033xy", {ch('y')}},                                // Alt-x
+        {"\033[" + std::string(100, '1') + "Ax", {ch('x')}},  // longer than any we keep
+    });
+}
+
+TEST(KeyDecoder, AByteThatCannotBelongToASequenceEndsItAndCounts) {
+    expectAll({
+        {"\033[1\r", {ch(13)}},
+        {"\033[\033[A", {ext(scan::Up)}},  // a new ESC starts afresh
+        {"\033O\033OP", {ext(scan::F1)}},
+        {"\033]title\033[B", {ext(scan::Down)}},
+        {"\033[\xc3\xa9", {ch(130)}},
+    });
+}
+
+TEST(KeyDecoder, Utf8BecomesCodePage437) {
+    int bells = 0;
+    EXPECT_EQ(decode("\xc3\xa9", &bells), std::vector<KeyEvent>{ch(130)});  // é
+    EXPECT_EQ(decode("\xe2\x96\x91\xe2\x96\x88"), (std::vector<KeyEvent>{ch(176), ch(219)}));
+    EXPECT_EQ(decode("\xc2\xa3"), std::vector<KeyEvent>{ch(156)});  // £
+    EXPECT_EQ(decode("\xce\xb1"), std::vector<KeyEvent>{ch(224)});  // α
+    EXPECT_EQ(decode("a\xc3\xbc"
+                     "b"),
+              (std::vector<KeyEvent>{ch('a'), ch(129), ch('b')}));
+    EXPECT_EQ(bells, 0);
+}
+
+TEST(KeyDecoder, ACharacterTheCodePageLacksRingsTheBellAndGivesNoKey) {
+    for (std::string_view bytes : {"\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc5\x93"}) {  // € 😀 œ
+        int bells = 0;
+        EXPECT_TRUE(decode(bytes, &bells).empty()) << printable(bytes);
+        EXPECT_EQ(bells, 1) << printable(bytes);
+    }
+}
+
+TEST(KeyDecoder, InvalidUtf8IsDropped) {
+    expectAll({
+        {"\x80x", {ch('x')}},              // a lone continuation byte
+        {"\xc0\x80x", {ch('x')}},          // overlong NUL
+        {"\xe0\x80\x80x", {ch('x')}},      // overlong three-byte form
+        {"\xed\xa0\x80x", {ch('x')}},      // a surrogate
+        {"\xf4\x90\x80\x80x", {ch('x')}},  // past U+10FFFF
+        {"\xf5\xff\xfex", {ch('x')}},
+        {"\xc3x", {ch('x')}},  // cut short: the next byte is read afresh
+        {"\xc3\xc3\xa9", {ch(130)}},
+        {"\xe2\x96", {}},  // cut short at the end
+    });
+}
+
+TEST(KeyDecoder, ALoneEscIsEscOnlyAfterFortyMillisecondsOfSilence) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.feed(0x1B, Millis{100}).status, Status::NeedMore);
+    EXPECT_EQ(decoder.expire(Millis{139}), std::nullopt);
+    EXPECT_EQ(decoder.deadline(), Millis{140});
+    EXPECT_EQ(decoder.expire(Millis{140}), ch(27));
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(decoder.expire(Millis{500}), std::nullopt);
+    EXPECT_EQ(decoder.feed('a', Millis{500}), (KeyDecoder::Result{Status::Key, ch('a')}));
+}
+
+TEST(KeyDecoder, ASequenceSpreadOverTimeStillCountsWhileNoGapReachesTheWait) {
+    KeyDecoder decoder;
+    decoder.feed(0x1B, Millis{0});
+    EXPECT_EQ(decoder.expire(Millis{39}), std::nullopt);
+    EXPECT_EQ(decoder.feed('[', Millis{39}).status, Status::NeedMore);
+    EXPECT_EQ(decoder.expire(Millis{78}), std::nullopt);
+    EXPECT_EQ(decoder.feed('A', Millis{78}), (KeyDecoder::Result{Status::Key, ext(scan::Up)}));
+}
+
+TEST(KeyDecoder, AnUnfinishedSequenceIsGivenUpAfterTheWaitAndLeaksNothing) {
+    KeyDecoder decoder;
+    decoder.feed(0x1B, Millis{0});
+    decoder.feed('[', Millis{1});
+    decoder.feed('1', Millis{2});
+    EXPECT_EQ(decoder.expire(Millis{42}), std::nullopt);
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(decoder.feed('~', Millis{50}), (KeyDecoder::Result{Status::Key, ch('~')}));
+}
+
+TEST(KeyDecoder, EscTwiceIsEscThenAnotherWait) {
+    KeyDecoder decoder;
+    decoder.feed(0x1B, Millis{0});
+    EXPECT_EQ(decoder.feed(0x1B, Millis{10}), (KeyDecoder::Result{Status::Key, ch(27)}));
+    EXPECT_TRUE(decoder.pending());
+    EXPECT_EQ(decoder.expire(Millis{49}), std::nullopt);
+    EXPECT_EQ(decoder.expire(Millis{50}), ch(27));
+}
+
+TEST(KeyDecoder, ASequenceCutAcrossADiscardGivesNothing) {
+    KeyDecoder decoder;
+    decoder.feed(0x1B, Millis{0});
+    decoder.feed('[', Millis{0});
+    decoder.discardPending();
+    EXPECT_EQ(decoder.feed('A', Millis{1}).status, Status::Drop);
+    EXPECT_EQ(decoder.feed('b', Millis{2}), (KeyDecoder::Result{Status::Key, ch('b')}));
+
+    decoder.feed(0xC3, Millis{3});
+    decoder.discardPending();
+    EXPECT_EQ(decoder.feed(0xA9, Millis{4}).status, Status::Drop);
+
+    decoder.feed(0x1B, Millis{5});
+    decoder.discardPending();
+    EXPECT_EQ(decoder.expire(Millis{100}), std::nullopt);
+
+    // With nothing in progress a discard leaves the next key alone.
+    decoder.discardPending();
+    EXPECT_EQ(decoder.feed('c', Millis{200}), (KeyDecoder::Result{Status::Key, ch('c')}));
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// The renderer read back through a terminal emulator: every cell, colour and the
+// cursor as the model has them, and only the changes sent.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.hpp"
+#include "console/screen.hpp"
+#include "platform/posix/renderer.hpp"
+#include "tests/unit/posix_emulator.hpp"
+
+namespace {
+
+using console::Screen;
+using platform::posix::Charset;
+using platform::posix::Renderer;
+using platform::posix::TerminalSize;
+using posix_testing::ansiIndexOf;
+using posix_testing::differences;
+using posix_testing::Emulator;
+using posix_testing::pattern;
+
+struct Recorder {
+    std::string all;   // every byte sent
+    std::string last;  // the last frame
+    int frames = 0;
+    Renderer::Sink sink() {
+        return [this](std::string_view bytes) {
+            all.append(bytes);
+            last.assign(bytes);
+            ++frames;
+        };
+    }
+};
+
+class RendererRoundTrip : public ::testing::TestWithParam<Charset> {
+protected:
+    Charset charset() const { return GetParam(); }
+};
+
+TEST_P(RendererRoundTrip, EveryCellShowsAsInTheModel) {
+    Recorder out;
+    Renderer renderer(charset(), out.sink());
+    Emulator emulator(25, 80);
+    Screen s = pattern();
+    EXPECT_GT(renderer.present(s), 0u);
+    EXPECT_EQ(out.frames, 1);
+    emulator.feed(out.all);
+    EXPECT_EQ(differences(emulator, s, charset()), "");
+    EXPECT_FALSE(emulator.cursorVisible());
+    if (charset() == Charset::Ascii) {
+        for (unsigned char byte : out.all) EXPECT_LT(byte, 0x80);
+    }
+}
+
+TEST_P(RendererRoundTrip, AnUnchangedModelSendsNothing) {
+    Recorder out;
+    Renderer renderer(charset(), out.sink());
+    Screen s = pattern();
+    renderer.present(s);
+    EXPECT_EQ(renderer.present(s), 0u);
+    s.setCursorShown(true, console::CursorShape::Underline);
+    s.placeCursor(20, 81);
+    EXPECT_GT(renderer.present(s), 0u);
+    EXPECT_EQ(renderer.present(s), 0u);
+    Screen copy = s;  // another object with the same contents
+    EXPECT_EQ(renderer.present(copy), 0u);
+    EXPECT_EQ(out.frames, 2);
+}
+
+TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
+    Recorder out;
+    Renderer renderer(charset(), out.sink());
+    Emulator emulator(25, 80);
+    Screen s;
+    s.setColour(15, 1, 1);
+    s.clearScreen();
+    s.moveCursor(1, 1);
+    s.printText("last");
+    renderer.present(s);
+    emulator.feed(out.all);
+
+    s.setCell(12, 40, 'Z');  // in the colours already in force
+    EXPECT_EQ(renderer.present(s), std::string_view("\033[12;40HZ").size());
+    EXPECT_EQ(out.last, "\033[12;40HZ");
+    emulator.feed(out.last);
+
+    // A frame's first move is absolute even next to the cursor (plain output may
+    // have moved it); within a frame a neighbour needs no move, only its colour.
+    s.setColour(14);
+    s.setCell(12, 41, 'Y');
+    s.setColour(15);
+    s.setCell(12, 42, 'X');
+    renderer.present(s);
+    EXPECT_EQ(out.last, "\033[12;41H\033[93mY\033[97mX");
+    emulator.feed(out.last);
+    EXPECT_EQ(differences(emulator, s, charset()), "");
+}
+
+// Seeded edits of every kind, each frame checked: moves, gap filling and colour
+// changes must leave the terminal exactly as the model.
+TEST_P(RendererRoundTrip, ManyRandomEditsKeepTheTerminalEqualToTheModel) {
+    for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}, TerminalSize{24, 80}}) {
+        Recorder out;
+        Renderer renderer(charset(), out.sink(), size);
+        Emulator emulator(size.rows, size.columns);
+        platform::posix::Layout layout = platform::posix::layoutFor(size);
+        std::mt19937 random(7);
+        Screen s;
+        for (int frame = 0; frame < 300; ++frame) {
+            int edits = std::uniform_int_distribution<int>(0, 40)(random);
+            for (int k = 0; k < edits; ++k) {
+                int kind = std::uniform_int_distribution<int>(0, 10)(random);
+                int row = std::uniform_int_distribution<int>(1, 25)(random);
+                int column = std::uniform_int_distribution<int>(1, 80)(random);
+                if (kind < 6) {
+                    s.setCell(
+                        row, column,
+                        static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random)));
+                } else if (kind < 8) {
+                    s.setColour(std::uniform_int_distribution<int>(0, 31)(random),
+                                std::uniform_int_distribution<int>(0, 7)(random),
+                                std::uniform_int_distribution<int>(0, 15)(random));
+                } else if (kind == 10) {
+                    // Changes a few cells apart on one row, in colours of their own.
+                    for (int at = column; at <= 80; at += 1 + static_cast<int>(random() % 4)) {
+                        s.setColour(static_cast<int>(random() % 32),
+                                    static_cast<int>(random() % 8));
+                        s.setCell(row, at, static_cast<char>('a' + random() % 26));
+                        if (random() % 5 == 0) break;
+                    }
+                } else if (kind == 8) {
+                    s.moveCursor(std::min(row, 24), column);
+                    s.printText("text in a row");
+                } else {
+                    s.setCursorShown(random() % 2 == 0, random() % 2 == 0
+                                                            ? console::CursorShape::Block
+                                                            : console::CursorShape::Underline);
+                    s.placeCursor(row, std::uniform_int_distribution<int>(1, 81)(random));
+                }
+            }
+            if (frame % 50 == 0) s.clearScreen();
+            renderer.present(s);
+            emulator.feed(out.last);
+            out.last.clear();
+            std::string diff =
+                differences(emulator, s, charset(), layout.top, layout.left, layout.rows);
+            ASSERT_EQ(diff, "") << "frame " << frame << " at " << size.columns << "x" << size.rows;
+            if (s.cursorVisible()) {
+                ASSERT_EQ(emulator.cursorRow(), std::min(s.cursorRow(), layout.rows) + layout.top);
+                ASSERT_EQ(emulator.cursorColumn(), std::min(s.cursorColumn(), 80) + layout.left);
+            }
+            ASSERT_EQ(emulator.cursorVisible(), s.cursorVisible());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, RendererRoundTrip,
+                         ::testing::Values(Charset::Utf8, Charset::Ascii),
+                         [](const ::testing::TestParamInfo<Charset>& param) {
+                             return std::string(param.param == Charset::Utf8 ? "Utf8" : "Ascii");
+                         });
+
+TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80) {
+    Recorder out;
+    Renderer renderer(Charset::Utf8, out.sink());
+    Emulator emulator(25, 80);
+    Screen s;
+    s.setCursorShown(true, console::CursorShape::Underline);
+    s.placeCursor(20, 54);
+    renderer.present(s);
+    emulator.feed(out.all);
+    EXPECT_TRUE(emulator.cursorVisible());
+    EXPECT_EQ(emulator.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_EQ(emulator.cursorRow(), 20);
+    EXPECT_EQ(emulator.cursorColumn(), 54);
+
+    s.setCursorShown(true, console::CursorShape::Block);
+    s.placeCursor(7, 81);
+    renderer.present(s);
+    emulator.feed(out.last);
+    EXPECT_EQ(emulator.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+    EXPECT_EQ(emulator.cursorRow(), 7);
+    EXPECT_EQ(emulator.cursorColumn(), 80);
+    EXPECT_EQ(renderer.leaveRow(), 7);
+    EXPECT_EQ(renderer.leaveColumn(), 80);
+
+    s.setCursorShown(false);
+    renderer.present(s);
+    emulator.feed(out.last);
+    EXPECT_FALSE(emulator.cursorVisible());
+    EXPECT_EQ(out.last, "\033[?25l");
+}
+
+TEST(Renderer, OnALargerTerminalTheScreenIsCentredOnTheBorderColour) {
+    Recorder out;
+    Renderer renderer(Charset::Utf8, out.sink(), {30, 100});
+    Emulator emulator(30, 100);
+    Screen s = pattern();
+    s.setColour(7, 0, 4);  // a red border
+    renderer.present(s);
+    emulator.feed(out.all);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8, 2, 10), "");
+    auto expectBorder = [&](int colour) {
+        int wrong = 0;
+        for (int row = 1; row <= 30; ++row) {
+            for (int column = 1; column <= 100; ++column) {
+                bool inside = row > 2 && row <= 27 && column > 10 && column <= 90;
+                if (!inside && (emulator.bg(row, column) != ansiIndexOf(colour) ||
+                                emulator.cell(row, column).chars[0] > U' ')) {
+                    ++wrong;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "border cells not in colour " << colour;
+    };
+    expectBorder(4);
+
+    // A new border colour repaints the border and nothing inside it.
+    s.setColour(7, 0, 13);
+    std::size_t bytes = renderer.present(s);
+    emulator.feed(out.last);
+    expectBorder(13);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8, 2, 10), "");
+    EXPECT_LT(bytes, 30u * 100 - 25 * 80 + 30 * 12);
+}
+
+TEST(Renderer, On24RowsTheFirst24RowsShow) {
+    Recorder out;
+    Renderer renderer(Charset::Utf8, out.sink(), {24, 80});
+    Emulator emulator(24, 80);
+    Screen s = pattern();
+    s.setCursorShown(true);
+    s.placeCursor(25, 3);
+    renderer.present(s);
+    emulator.feed(out.all);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8, 0, 0, 24), "");
+    EXPECT_EQ(emulator.cursorRow(), 24);
+}
+
+TEST(Renderer, TooSmallATerminalGetsANoticeAndTheScreenComesBackWhole) {
+    Recorder out;
+    Renderer renderer(Charset::Utf8, out.sink(), {20, 60});
+    Emulator emulator(20, 60);
+    Screen s = pattern();
+    renderer.present(s);
+    emulator.feed(out.all);
+    std::string text = emulator.allText();
+    for (std::string_view part : {"80 columns", "24 rows", "60 columns", "20 rows"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " missing from\n" << text;
+    }
+    EXPECT_FALSE(emulator.cursorVisible());
+    EXPECT_EQ(renderer.present(s), 0u);
+
+    // Narrow, so the notice wraps by words and nothing is cut.
+    renderer.resize({10, 12});
+    emulator.resize(10, 12);
+    renderer.present(s);
+    emulator.feed(out.last);
+    text = emulator.allText();
+    for (std::string_view line : platform::posix::tooSmallNotice({10, 12})) {
+        EXPECT_LE(line.size(), 12u);
+    }
+    EXPECT_NE(text.find("columns"), std::string::npos) << text;
+
+    renderer.resize({25, 80});
+    emulator.resize(25, 80);
+    renderer.present(s);
+    emulator.feed(out.last);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
+}
+
+TEST(Renderer, AttributesAnotherProgramLeftOnAreResetAndAScribbledScreenIsRepainted) {
+    Recorder out;
+    Renderer renderer(Charset::Utf8, out.sink());
+    Emulator emulator(25, 80);
+    emulator.feed("\033[1;4;7mleft over");
+    Screen s = pattern();
+    renderer.present(s);
+    emulator.feed(out.all);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
+
+    emulator.feed("\033[0m\033[2J\033[5;5Hscribble");
+    renderer.invalidate();
+    renderer.present(s);
+    emulator.feed(out.last);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
+}
+
+TEST(Renderer, WritesThroughAPipe) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Renderer renderer(Charset::Utf8, platform::posix::writeTo(fds[1]));
+    Screen s;
+    s.setColour(14, 1, 1);
+    s.clearScreen();
+    s.printText(console::cp437<"█▒ é">);
+    std::size_t sent = renderer.present(s);
+    close(fds[1]);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    EXPECT_EQ(bytes.size(), sent);
+    Emulator emulator(25, 80);
+    emulator.feed(bytes);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
+    EXPECT_EQ(emulator.text(1).substr(0, 4), U"█▒ é");
+}
+
+}  // namespace
