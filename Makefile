@@ -3,9 +3,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
+PREFIX ?= /usr/local
 CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build run test test-fast deps asan clean
+.PHONY: all build run test test-fast deps install pictures clean
 
 all: build
 
@@ -28,6 +29,16 @@ test: deps build
 
 test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Honours PREFIX (default /usr/local) and DESTDIR.
+install: build
+	@$(CMAKE) -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@$(CMAKE) --build $(BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) $(CMAKE) --install $(BUILD)
+
+# The SVG pictures of the screens in docs/, drawn from the screen model.
+pictures: build
+	./$(BUILD)/render_screens docs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

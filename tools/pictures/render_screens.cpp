@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "leaving/leaving.hpp"
 #include "menu/menu.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "tools/pictures/svg.hpp"
+#include "tutorial/chapters/chapters.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 
@@ -28,6 +31,26 @@ public:
     void bell() override {}
     platform::ClockReading clock() override { return {2026, 7, 4, 10, 15, 42, 0}; }
     void restore() override {}
+};
+
+// No section-I program anywhere, so the hand-over stops at the stand-by screen.
+class StillProcess final : public platform::Process {
+public:
+    [[noreturn]] void exit(int) override { throw Ended{}; }
+    char currentDrive() override { return 'C'; }
+    platform::DirectoryStatus currentDirectory(char, platform::DirectoryText& path) override {
+        path = platform::DirectoryText{"\\TUTOR"};
+        return platform::DirectoryStatus::Ok;
+    }
+    platform::FileError probeProgramFile(std::string_view) override {
+        return platform::FileError::NotFound;
+    }
+    platform::StartFailure startProgram(std::string_view) override {
+        return platform::StartFailure::Other;
+    }
+    void writeOutput(std::string_view) override {}
+    platform::Redirection redirection() override { return {true, true}; }
+    void closeAllFiles() override {}
 };
 
 struct Picture {
@@ -51,9 +74,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     StillDevice device;
+    StillProcess process;
     platform::setConsoleDevice(&device);
+    platform::setProcess(&process);
     const std::vector<Picture> pictures = {
         {"menu.svg", [] { menu::drawMenuScreen(); }},
+        {"chapter-one.svg", [] { tutorial::showPage(tutorial::moreDosCommandsChapter.pages[0]); }},
+        {"chapter-two.svg", [] { tutorial::showPage(tutorial::configSysChapter.pages[1]); }},
+        {"chapter-three.svg", [] { tutorial::showPage(tutorial::commonErrorsChapter.pages[2]); }},
+        {"exit.svg", [] { leaving::showExitScreen(); }},
+        {"stand-by.svg", [] { leaving::returnToSectionOne(); }},
     };
     for (const Picture& picture : pictures) {
         startUp();
