@@ -1,6 +1,8 @@
 // Choice 5 as a user's terminal shows it: the stand-by screen, the hand-over to
 // TOLVARE.EXE in the same process, and the reports when it cannot be started.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -341,8 +343,16 @@ TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardH
     }
     EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
     std::string status = readFile("/proc/" + std::to_string(s.pid()) + "/status");
-    EXPECT_NE(status.find("SigBlk:\t0000000000000000"), std::string::npos) << status;
-    EXPECT_NE(status.find("SigIgn:\t0000000000000000"), std::string::npos) << status;
+    // Signals 32 and 33 are the C library's own: no program can set them, and each
+    // new program's C library claims them afresh, so they are left out.
+    auto mask = [&](const char* field) {
+        std::size_t at = status.find(field);
+        if (at == std::string::npos) return ~0ull;
+        return std::stoull(status.substr(at + std::strlen(field), 16), nullptr, 16) &
+               ~(3ull << 31);
+    };
+    EXPECT_EQ(mask("SigBlk:\t"), 0u) << status;
+    EXPECT_EQ(mask("SigIgn:\t"), 0u) << status;
     // Nothing but the stand-by message stands before TOLVARE draws anything.
     expectStandByLine(s);
     expectOtherRowsBlank(s, {});
