@@ -325,6 +325,7 @@ TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardH
     e2e::Options options;
     options.cwd = dir.path;
     std::optional<CarelessParentSignals> careless(std::in_place);
+    options.inheritSignals = true;
     Session s(options);
     careless.reset();
     waitForMenu(s);

@@ -161,6 +161,14 @@ Session::Session(Options options) : rows_(options.rows), columns_(options.column
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) {
+        if (!options.inheritSignals) {
+            for (int sig = 1; sig < 32; ++sig) {
+                if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+        }
         if (!options.stdoutFile.empty()) {
             int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0) _exit(126);

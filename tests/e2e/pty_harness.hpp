@@ -37,6 +37,10 @@ struct Options {
     int runAsGid = -1;
     long openFileLimit = -1;             // >= 0: RLIMIT_NOFILE for the program
     bool noControllingTerminal = false;  // run with no tty at all (setsid, stdio to /dev/null)
+    // Keep the signal dispositions and mask of the test process (ignored signals
+    // survive exec); otherwise the program starts with all of them at default, as a
+    // terminal's shell would start it.
+    bool inheritSignals = false;
 };
 
 struct Cell {
