@@ -42,9 +42,13 @@ bool RawModeGuard::enter(int fd) {
         fd_ = fd;
         rawModes_ = saved_;
         // As cfmakeraw: no echo, no line editing, Ctrl-C and Ctrl-Z arrive as
-        // bytes, Enter as CR, no output processing, 8 bits clean.
-        rawModes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                    IGNCR | ICRNL | IXON);
+        // bytes, no output processing, 8 bits clean. Except that Enter still
+        // arrives as a line feed: keys typed ahead that the program never reads
+        // (on the exit screen, say) are left for the shell, and its line editing
+        // does not turn a carriage return waiting in the queue into a line end.
+        rawModes_.c_iflag &=
+            ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | IXON);
+        rawModes_.c_iflag |= ICRNL;
         rawModes_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         rawModes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         rawModes_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);

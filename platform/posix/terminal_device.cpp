@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 #include "platform/posix/write_all.hpp"
 
 namespace platform::posix {
-
-namespace {
-// Reads of pending input that discardKeys makes at most, so that a terminal
-// pouring input in cannot hold it for ever.
-constexpr int kDiscardReads = 64;
-}  // namespace
 
 ClockReading localClock() {
     timespec now{};
@@ -92,17 +87,23 @@ void TerminalDevice::takeSignals(bool waiting) {
     if (waiting && presented_) render(last_);
 }
 
+// Takes bytes off the terminal one at a time, only until they make a keystroke:
+// what the program never asks for stays in the terminal's own queue, so keys typed
+// on the exit screen are still there for the shell when the program has ended.
 void TerminalDevice::readTerminal() {
-    char buffer[4096];
-    ssize_t got = ::read(tty_, buffer, sizeof buffer);
-    if (got == 0 || (got < 0 && errno == EIO)) hangUp();
-    if (got < 0) return;  // EINTR, EAGAIN: nothing this time
-    Millis now = hooks_.now();
-    for (ssize_t i = 0; i < got; ++i) {
+    for (;;) {
+        char byte = 0;
+        ssize_t got = ::read(tty_, &byte, 1);
+        if (got == 0 || (got < 0 && errno == EIO)) hangUp();
+        if (got < 0) return;  // EINTR, EAGAIN: nothing this time
+        Millis now = hooks_.now();
         if (auto key = decoder_.expire(now)) keys_.push_back(*key);
-        KeyDecoder::Result result = decoder_.feed(static_cast<std::uint8_t>(buffer[i]), now);
+        KeyDecoder::Result result = decoder_.feed(static_cast<std::uint8_t>(byte), now);
         if (result.status == KeyDecoder::Status::Key) keys_.push_back(result.key);
         if (result.status == KeyDecoder::Status::Bell) send("\a");
+        if (!keys_.empty()) return;
+        pollfd more{tty_, POLLIN, 0};
+        if (::poll(&more, 1, 0) <= 0 || (more.revents & POLLIN) == 0) return;
     }
 }
 
@@ -142,11 +143,16 @@ KeyEvent TerminalDevice::nextKey(bool wait) {
 }
 
 void TerminalDevice::discardKeys() {
-    for (int reads = 0; reads < kDiscardReads; ++reads) {
+    // What the terminal holds goes too. It is read through the decoder first, so
+    // that a sequence cut short here swallows the rest of its bytes when they come;
+    // beyond a screenful of bytes the terminal's queue is simply flushed.
+    for (int bytes = 0; bytes < 4096; ++bytes) {
         pollfd pending{tty_, POLLIN, 0};
         if (::poll(&pending, 1, 0) <= 0 || (pending.revents & POLLIN) == 0) break;
         readTerminal();
+        keys_.clear();
     }
+    tcflush(tty_, TCIFLUSH);
     takeSignals(false);
     keys_.clear();
     decoder_.discardPending();

@@ -21,7 +21,9 @@ void waitForMenu(Session& s) {
     })) << s.screenText();
 }
 
-int frameColour(const Session& s) { return s.pcFg(1, 2); }
+int frameColour(const Session& s) {
+    return s.pcFg(1, 2);
+}
 
 // The overlays look the same whatever the frame colour.
 void expectOverlayColours(const Session& s) {
@@ -42,7 +44,8 @@ void waitForPage(Session& s, int row, int column, const char* text, bool last = 
     ASSERT_TRUE(s.waitUntil([&] {
         return s.textAt(row, column, text) &&
                footerIs(s, last ? " to return to main menu!" : " for next page!");
-    })) << "waiting for \"" << text << "\"\n"
+    })) << "waiting for \""
+        << text << "\"\n"
         << s.screenText();
     EXPECT_EQ(s.pcFg(23, 22), kYellow);
     EXPECT_EQ(s.pcFg(23, 28), kRed);
@@ -55,7 +58,8 @@ void waitForPageWith(Session& s, int row, const char* text, bool last = false) {
     ASSERT_TRUE(s.waitUntil([&] {
         return s.row(row).find(text) != std::string::npos &&
                footerIs(s, last ? " to return to main menu!" : " for next page!");
-    })) << "waiting for \"" << text << "\"\n"
+    })) << "waiting for \""
+        << text << "\"\n"
         << s.screenText();
 }
 
@@ -161,8 +165,8 @@ TEST(Dispatch, ACommaAsksAgainAndTheNextEntryIsDispatchedAtOnce) {
     waitForMenu(s);
     s.send("1,2\r");
     ASSERT_TRUE(s.waitUntil([&] {
-        return s.textAt(22, 1, "Redo from start") && s.textAt(23, 1, "? ") &&
-               s.cursorVisible() && s.cursorRow() == 23 && s.cursorColumn() == 3;
+        return s.textAt(22, 1, "Redo from start") && s.textAt(23, 1, "? ") && s.cursorVisible() &&
+               s.cursorRow() == 23 && s.cursorColumn() == 3;
     })) << s.screenText();
     std::size_t mark = s.output().size();
     s.send("2\r");
@@ -217,6 +221,26 @@ TEST(Dispatch, ReturnFromAGreyMenuShowsTheStandByScreen) {
     })) << s.screenText();
     EXPECT_TRUE(s.textAt(11, 18, "\" PLEASE STAND BY, RETURNING TO SECTION I \""));
     s.send("k");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed on the exit screen are not the tutorial's: the shell that started it
+// gets them once it has ended.
+TEST(Dispatch, KeysTypedWithTheExitAreLeftForTheShell) {
+    e2e::Options o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "\"$0\"; IFS= read -r line; printf 'shell got [%s]\\n' \"$line\"",
+              SECTIII_BINARY};
+    Session s(o);
+    waitForMenu(s);
+    s.send("4\rdir\r");
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.output().find("shell got [dir]") != std::string::npos;
+    })) << s.screenText();
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
 

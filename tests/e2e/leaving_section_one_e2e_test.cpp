@@ -1,14 +1,13 @@
 // Choice 5 as a user's terminal shows it: the stand-by screen, the hand-over to
 // TOLVARE.EXE in the same process, and the reports when it cannot be started.
 #include <gtest/gtest.h>
-
-#include <cstring>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -349,8 +348,7 @@ TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardH
     auto mask = [&](const char* field) {
         std::size_t at = status.find(field);
         if (at == std::string::npos) return ~0ull;
-        return std::stoull(status.substr(at + std::strlen(field), 16), nullptr, 16) &
-               ~(3ull << 31);
+        return std::stoull(status.substr(at + std::strlen(field), 16), nullptr, 16) & ~(3ull << 31);
     };
     EXPECT_EQ(mask("SigBlk:\t"), 0u) << status;
     EXPECT_EQ(mask("SigIgn:\t"), 0u) << status;

@@ -41,11 +41,12 @@ void expectMenuColours(const Session& s, int frameColour) {
 TEST(MenuEndToEnd, ShowsTheWholeMenuWithTodaysDateAndWaitsAtTheChoice) {
     Session s;
     waitForMenu(s);
-    EXPECT_EQ(s.row(1), " " + [] {
-        std::string r;
-        for (int i = 0; i < 78; ++i) r += "█";
-        return r;
-    }() + " ");
+    EXPECT_EQ(
+        s.row(1), " " + [] {
+            std::string r;
+            for (int i = 0; i < 78; ++i) r += "█";
+            return r;
+        }() + " ");
     EXPECT_TRUE(s.textAt(3, 67, "▒"));
     EXPECT_TRUE(s.textAt(9, 10, "Brellomatic"));
     EXPECT_TRUE(s.textAt(10, 32, "1] A FEW MORE DOS COMMANDS OF INTEREST"));
@@ -104,7 +105,8 @@ TEST(MenuEndToEnd, WaitsForTheEntryBlockedNotPolling) {
         std::ifstream w("/proc/" + std::to_string(s.pid()) + "/wchan");
         std::getline(w, wchan);
         return state == "S" && wchan.find("poll") != std::string::npos;
-    })) << "state " << state << " wchan " << wchan;
+    })) << "state "
+        << state << " wchan " << wchan;
 }
 
 }  // namespace

@@ -115,7 +115,10 @@ class SignalAtTheMenu : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAtTheMenu, EndsAsExpectedWithTheTerminalPutBack) {
     const SignalCase& c = GetParam();
-    Session s;
+    Options o;
+    // Under the sanitizers their own fault handler would answer the signal first.
+    o.env = {{"ASAN_OPTIONS", "handle_segv=0"}};
+    Session s(o);
     waitForMenuAt(s, 0, 0);
     ASSERT_FALSE(modesRestored(s));
     kill(s.pid(), c.signal);
@@ -125,13 +128,13 @@ TEST_P(SignalAtTheMenu, EndsAsExpectedWithTheTerminalPutBack) {
     EXPECT_TRUE(s.cursorVisible()) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalAtTheMenu,
-    ::testing::Values(SignalCase{"INT", SIGINT, 0}, SignalCase{"TERM", SIGTERM, 128 + SIGTERM},
-                      SignalCase{"HUP", SIGHUP, 128 + SIGHUP},
-                      SignalCase{"QUIT", SIGQUIT, 128 + SIGQUIT},
-                      SignalCase{"SEGV", SIGSEGV, 128 + SIGSEGV}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheMenu,
+                         ::testing::Values(SignalCase{"INT", SIGINT, 0},
+                                           SignalCase{"TERM", SIGTERM, 128 + SIGTERM},
+                                           SignalCase{"HUP", SIGHUP, 128 + SIGHUP},
+                                           SignalCase{"QUIT", SIGQUIT, 128 + SIGQUIT},
+                                           SignalCase{"SEGV", SIGSEGV, 128 + SIGSEGV}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Signals, InterruptAtTheMenuWritesBreak) {
     Session s;

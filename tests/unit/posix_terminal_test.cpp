@@ -137,7 +137,8 @@ TEST(RawModeGuard, EntersRawModeAndRestoresTheModesExactlyOnce) {
         termios raw = pty.modes();
         EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
         EXPECT_EQ(raw.c_oflag & OPOST, 0u);
-        EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+        EXPECT_EQ(raw.c_iflag & IXON, 0u);
+        EXPECT_NE(raw.c_iflag & ICRNL, 0u);  // Enter typed ahead stays a line end
         EXPECT_EQ(raw.c_cc[VMIN], 1);
         EXPECT_EQ(pty.readUntil("\033[r"), "\033[?25l\033[?7l\033[r");
 
@@ -223,7 +224,7 @@ protected:
 };
 
 TEST_F(DeviceOnPty, KeysComeInTheOrderTypedAndWaitBetweenCalls) {
-    pty_.type("ab\033[A\r\n\033OP");
+    pty_.type("ab\033[A\r\033OP");
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('a'));
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('b'));
     pty_.type("z");
