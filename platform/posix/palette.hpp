@@ -9,27 +9,28 @@ namespace platform::posix {
 struct SgrColour {
     std::uint8_t foreground;  // 30-37, or 90-97 for the bright half
     std::uint8_t background;  // 40-47, or 100-107 (only the border uses those)
+    std::uint32_t rgb;        // the VGA colour itself, for terminals with 24-bit colour
 };
 
 // PC colour order is blue-green-red in the bits, ANSI's red-green-blue, so blue (1)
 // and red (4) trade places, as do cyan (3) and brown (6, ANSI yellow).
 inline constexpr std::array<SgrColour, 16> kPalette = {{
-    {30, 40},   // 0 black
-    {34, 44},   // 1 blue
-    {32, 42},   // 2 green
-    {36, 46},   // 3 cyan
-    {31, 41},   // 4 red
-    {35, 45},   // 5 magenta
-    {33, 43},   // 6 brown
-    {37, 47},   // 7 light grey
-    {90, 100},  // 8 dark grey
-    {94, 104},  // 9 light blue
-    {92, 102},  // 10 light green
-    {96, 106},  // 11 light cyan
-    {91, 101},  // 12 light red
-    {95, 105},  // 13 light magenta
-    {93, 103},  // 14 yellow
-    {97, 107},  // 15 bright white
+    {30, 40, 0x000000},   // 0 black
+    {34, 44, 0x0000AA},   // 1 blue
+    {32, 42, 0x00AA00},   // 2 green
+    {36, 46, 0x00AAAA},   // 3 cyan
+    {31, 41, 0xAA0000},   // 4 red
+    {35, 45, 0xAA00AA},   // 5 magenta
+    {33, 43, 0xAA5500},   // 6 brown
+    {37, 47, 0xAAAAAA},   // 7 light grey
+    {90, 100, 0x555555},  // 8 dark grey
+    {94, 104, 0x5555FF},  // 9 light blue
+    {92, 102, 0x55FF55},  // 10 light green
+    {96, 106, 0x55FFFF},  // 11 light cyan
+    {91, 101, 0xFF5555},  // 12 light red
+    {95, 105, 0xFF55FF},  // 13 light magenta
+    {93, 103, 0xFFFF55},  // 14 yellow
+    {97, 107, 0xFFFFFF},  // 15 bright white
 }};
 
 inline constexpr std::uint8_t kSgrBlink = 5;

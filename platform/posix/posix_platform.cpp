@@ -63,7 +63,8 @@ void start(int, char**) {
     hooks.wakeFd = signals::wakeFd();
     hooks.takeEvents = [] { return signals::take(); };
     hooks.restoreSignals = [] { signals::uninstall(); };
-    gDevice.emplace(tty, charset, gGuard, std::move(hooks));
+    gDevice.emplace(tty, charset, gGuard, std::move(hooks),
+                    colourDepthOf(std::getenv("COLORTERM")));
     platform::setConsoleDevice(&*gDevice);
     platform::setProcess(&processServices());
     // A way out that forgot the restore still leaves a usable terminal.

@@ -134,8 +134,14 @@ std::vector<std::string> tooSmallNotice(TerminalSize size) {
     return lines;
 }
 
-Renderer::Renderer(Charset charset, Sink sink, TerminalSize size)
-    : charset_(charset), sink_(std::move(sink)) {
+ColourDepth colourDepthOf(const char* colorterm) {
+    if (colorterm == nullptr) return ColourDepth::Ansi16;
+    std::string_view value = colorterm;
+    return value == "truecolor" || value == "24bit" ? ColourDepth::TrueColour : ColourDepth::Ansi16;
+}
+
+Renderer::Renderer(Charset charset, Sink sink, TerminalSize size, ColourDepth depth)
+    : charset_(charset), depth_(depth), sink_(std::move(sink)) {
     resize(size);
 }
 
@@ -192,19 +198,30 @@ void Renderer::setPen(Pen pen) {
     if (penKnown_ && pen == pen_) return;
     const SgrColour& fg = kPalette[pen.fg & 15];
     const SgrColour& bg = kPalette[pen.bg & 15];
+    auto appendColour = [this](std::string& params, const SgrColour& colour, bool foreground) {
+        if (depth_ == ColourDepth::Ansi16) {
+            appendSgrParam(params, foreground ? colour.foreground : colour.background);
+            return;
+        }
+        appendSgrParam(params, foreground ? 38 : 48);
+        appendSgrParam(params, 2);
+        appendSgrParam(params, static_cast<int>(colour.rgb >> 16));
+        appendSgrParam(params, static_cast<int>((colour.rgb >> 8) & 0xFF));
+        appendSgrParam(params, static_cast<int>(colour.rgb & 0xFF));
+    };
 
     // From scratch: a reset first, since another program may have left bold,
     // underline or reverse on.
     std::string full = "0";
     if (pen.blink) appendSgrParam(full, kSgrBlink);
-    appendSgrParam(full, fg.foreground);
-    appendSgrParam(full, bg.background);
+    appendColour(full, fg, true);
+    appendColour(full, bg, false);
 
     std::string change;
     if (penKnown_) {
         if (pen.blink != pen_.blink) appendSgrParam(change, pen.blink ? kSgrBlink : kSgrBlinkOff);
-        if (pen.fg != pen_.fg) appendSgrParam(change, fg.foreground);
-        if (pen.bg != pen_.bg) appendSgrParam(change, bg.background);
+        if (pen.fg != pen_.fg) appendColour(change, fg, true);
+        if (pen.bg != pen_.bg) appendColour(change, bg, false);
     }
     out_ += "\033[";
     out_ += (penKnown_ && change.size() <= full.size()) ? change : full;

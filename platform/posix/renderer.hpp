@@ -15,6 +15,11 @@
 namespace platform::posix {
 
 enum class Charset : std::uint8_t { Utf8, Ascii };
+// The sixteen ANSI colours, or the exact VGA colours as 24-bit RGB.
+enum class ColourDepth : std::uint8_t { Ansi16, TrueColour };
+
+// What COLORTERM says of the terminal ("truecolor" or "24bit": 24-bit colour).
+ColourDepth colourDepthOf(const char* colorterm);
 
 struct TerminalSize {
     int rows = console::kRows;
@@ -42,7 +47,8 @@ public:
     // Receives each frame's bytes, all in one call.
     using Sink = std::function<void(std::string_view)>;
 
-    Renderer(Charset charset, Sink sink, TerminalSize size = {});
+    Renderer(Charset charset, Sink sink, TerminalSize size = {},
+             ColourDepth depth = ColourDepth::Ansi16);
 
     // Brings the terminal in line with `screen` and returns the bytes sent; an
     // unchanged model sends nothing. Everything goes to the sink in one call.
@@ -84,6 +90,7 @@ private:
     void placeCursor(const console::Screen& screen, const Layout& layout);
 
     Charset charset_;
+    ColourDepth depth_;
     Sink sink_;
     TerminalSize size_;
     std::vector<TermCell> front_;  // what the terminal shows, row by row

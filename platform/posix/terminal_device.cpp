@@ -31,12 +31,13 @@ ClockReading localClock() {
     return reading;
 }
 
-TerminalDevice::TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks)
+TerminalDevice::TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks,
+                               ColourDepth depth)
     : tty_(tty),
       guard_(guard),
       hooks_(std::move(hooks)),
       renderer_(
-          charset, [this](std::string_view bytes) { send(bytes); }, querySize()) {
+          charset, [this](std::string_view bytes) { send(bytes); }, querySize(), depth) {
     if (!hooks_.now) {
         hooks_.now = [] {
             return std::chrono::duration_cast<Millis>(

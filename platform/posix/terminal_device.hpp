@@ -27,7 +27,8 @@ struct DeviceHooks {
 class TerminalDevice final : public ConsoleDevice {
 public:
     // `tty` is read for keys and written for the screen; `guard` holds its modes.
-    TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks);
+    TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks,
+                   ColourDepth depth = ColourDepth::Ansi16);
 
     void present(const console::Screen& screen) override;
     KeyEvent nextKey(bool wait) override;

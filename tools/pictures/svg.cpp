@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "platform/posix/palette.hpp"
 
 namespace pictures {
 
@@ -13,9 +14,14 @@ namespace {
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 
-constexpr std::array<const char*, 16> kVga = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+// The VGA colour of a PC colour number, as "#RRGGBB", from the renderer's palette.
+std::string vga(int colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X",
+                  static_cast<unsigned>(
+                      platform::posix::kPalette[static_cast<std::size_t>(colour & 15)].rgb));
+    return text;
+}
 
 // Arms of the box-drawing characters 179 to 218: up, right, down, left; 0 none,
 // 1 single line, 2 double line.
@@ -103,7 +109,7 @@ std::string toSvg(const console::Screen& screen) {
             while (end < console::kColumns && screen.cellAt(r, end + 1).bg == bg) ++end;
             appendf(out, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
                     (c - 1) * kCellWidth, (r - 1) * kCellHeight, (end - c + 1) * kCellWidth,
-                    kCellHeight, kVga[static_cast<std::size_t>(bg)]);
+                    kCellHeight, vga(bg).c_str());
             c = end + 1;
         }
     }
@@ -112,7 +118,8 @@ std::string toSvg(const console::Screen& screen) {
         for (int c = 1; c <= console::kColumns; ++c) {
             const console::Cell& cell = screen.cellAt(r, c);
             unsigned char ch = static_cast<unsigned char>(cell.ch);
-            const char* fg = kVga[cell.fg];
+            const std::string fgText = vga(cell.fg);
+            const char* fg = fgText.c_str();
             int x = (c - 1) * kCellWidth, y = (r - 1) * kCellHeight;
             double cx = x + kCellWidth / 2.0, cy = y + kCellHeight / 2.0;
             if (ch == ' ' || ch == 0 || ch == 255) continue;
