@@ -48,6 +48,40 @@ inline constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248
 };
 
+// Each code page 437 character as the UTF-8 of its glyph; all lie in the Basic
+// Multilingual Plane, so three bytes at most.
+struct Utf8Char {
+    std::array<char, 3> bytes{};
+    std::uint8_t size = 0;
+    constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+inline constexpr std::array<Utf8Char, 256> kCp437ToUtf8 = [] {
+    std::array<Utf8Char, 256> table{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        unsigned cp = kCp437ToUnicode[byte];
+        Utf8Char& out = table[byte];
+        if (cp < 0x80) {
+            out.bytes[0] = static_cast<char>(cp);
+            out.size = 1;
+        } else if (cp < 0x800) {
+            out.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+            out.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            out.size = 2;
+        } else {
+            out.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+            out.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            out.size = 3;
+        }
+    }
+    return table;
+}();
+
+constexpr std::string_view utf8Of(char cp437) {
+    return kCp437ToUtf8[static_cast<unsigned char>(cp437)].view();
+}
+
 // Plain ASCII stand-ins for terminals whose locale cannot show the PC characters.
 inline constexpr std::string_view kCp437ToAscii =
     " ??????????????????????????????? !\"#$%&'()*+,-./0123456789:;<=>?"

@@ -12,35 +12,6 @@ namespace platform::posix {
 
 namespace {
 
-struct Utf8Char {
-    std::array<char, 3> bytes{};
-    std::uint8_t size = 0;
-};
-
-// Every code page 437 character as the UTF-8 of the glyph the PC font draws; all of
-// them lie in the Basic Multilingual Plane, so three bytes at most.
-constexpr std::array<Utf8Char, 256> kUtf8 = [] {
-    std::array<Utf8Char, 256> table{};
-    for (std::size_t byte = 0; byte < 256; ++byte) {
-        unsigned cp = console::kCp437ToUnicode[byte];
-        Utf8Char& out = table[byte];
-        if (cp < 0x80) {
-            out.bytes[0] = static_cast<char>(cp);
-            out.size = 1;
-        } else if (cp < 0x800) {
-            out.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-            out.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-            out.size = 2;
-        } else {
-            out.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-            out.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-            out.size = 3;
-        }
-    }
-    return table;
-}();
-
 // DECSCUSR styles: the PC cursor blinks, as an underline or, in insert mode, a block.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
@@ -178,7 +149,7 @@ Renderer::TermCell Renderer::wanted(const console::Screen& screen, const Layout&
 
 std::size_t Renderer::charBytes(char ch) const {
     if (charset_ == Charset::Ascii) return 1;
-    return kUtf8[static_cast<unsigned char>(ch)].size;
+    return console::utf8Of(ch).size();
 }
 
 void Renderer::putChar(char ch) {
@@ -186,8 +157,7 @@ void Renderer::putChar(char ch) {
     if (charset_ == Charset::Ascii) {
         out_ += console::kCp437ToAscii[byte];
     } else {
-        const Utf8Char& utf8 = kUtf8[byte];
-        out_.append(utf8.bytes.data(), utf8.size);
+        out_ += console::utf8Of(ch);
     }
     // Autowrap is off, so the last column holds the cursor; some terminals disagree
     // about where it then stands, so it counts as unknown.

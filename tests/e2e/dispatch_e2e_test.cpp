@@ -149,6 +149,14 @@ TEST(Dispatch, ChapterTwoShowsFourPagesAndTheMenuComesBackWithTheTimeOfThatMomen
     EXPECT_TRUE(matches) << s.row(22);
 }
 
+TEST(Dispatch, APageWaitsForTheSpaceBarAsleepNotPolling) {
+    Session s;
+    waitForMenu(s);
+    s.send("3\r");
+    waitForPage(s, 6, 2, "GENERAL FAILURE READING DRIVE A:");
+    EXPECT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+}
+
 TEST(Dispatch, BlanksAroundAndQuotesAreTakenAway) {
     Session s;
     waitForMenu(s);

@@ -23,19 +23,7 @@ void waitForMenu(Session& s) {
 }
 
 std::string utf8Of(char cp437) {
-    char16_t cp = console::kCp437ToUnicode[static_cast<unsigned char>(cp437)];
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
+    return std::string(console::utf8Of(cp437));
 }
 
 std::string shown(const Session& s, int row, int column) {

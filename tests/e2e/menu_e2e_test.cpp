@@ -97,16 +97,7 @@ TEST(MenuEndToEnd, CtrlCWritesBreakAndEndsWithTheTerminalBack) {
 TEST(MenuEndToEnd, WaitsForTheEntryBlockedNotPolling) {
     Session s;
     waitForMenu(s);
-    std::string state, wchan;
-    ASSERT_TRUE(s.waitUntil([&] {
-        std::ifstream stat("/proc/" + std::to_string(s.pid()) + "/stat");
-        std::string pid, comm;
-        stat >> pid >> comm >> state;
-        std::ifstream w("/proc/" + std::to_string(s.pid()) + "/wchan");
-        std::getline(w, wchan);
-        return state == "S" && wchan.find("poll") != std::string::npos;
-    })) << "state "
-        << state << " wchan " << wchan;
+    EXPECT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace e2e {
@@ -400,6 +401,16 @@ void Session::hangUp() {
     if (master_ >= 0) close(master_);
     master_ = -1;
     outputEnded_ = true;
+}
+
+bool Session::sleepsInPoll() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string pid, comm, state;
+    stat >> pid >> comm >> state;
+    std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return state == "S" && where.find("poll") != std::string::npos;
 }
 
 termios Session::modes() const {

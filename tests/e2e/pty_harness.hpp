@@ -98,6 +98,9 @@ public:
     pid_t pid() const { return pid_; }
     int master() const { return master_; }
     termios modes() const;
+    // The program is asleep in poll() (waiting without using the processor), as
+    // /proc tells.
+    bool sleepsInPoll() const;
 
 private:
     bool readSome(Millis timeout);

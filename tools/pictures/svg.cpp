@@ -62,19 +62,6 @@ void arm(std::string& out, double cx, double cy, int dx, int dy, int weight, con
     }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 void appendText(std::string& out, unsigned char ch) {
     switch (ch) {
         case '&':
@@ -87,7 +74,7 @@ void appendText(std::string& out, unsigned char ch) {
             out += "&gt;";
             return;
         default:
-            appendUtf8(out, console::kCp437ToUnicode[ch]);
+            out += console::utf8Of(static_cast<char>(ch));
     }
 }
 
