@@ -160,6 +160,35 @@ TEST(Signals, StopPutsTheTerminalBackAndContinueRedraws) {
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
 
+// Chapter one's first page, waiting for the space bar.
+void openChapterOne(Session& s) {
+    waitForMenuAt(s, 0, 0);
+    s.send("1\r");
+    ASSERT_TRUE(s.waitForText(23, 22, "Press SPACE BAR for next page!")) << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+}
+
+TEST(Signals, InterruptOnAPageIsDropped) {
+    Session s;
+    openChapterOne(s);
+    std::string page = s.screenText();
+    kill(s.pid(), SIGINT);
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    s.drain(50ms);
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.screenText(), page);
+    s.send(" ");  // the page still turns
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText() != page; })) << s.screenText();
+    EXPECT_TRUE(s.textAt(23, 22, "Press SPACE BAR for next page!"));
+}
+
+TEST(HangUp, ClosingTheTerminalOnAPageEndsTheProgramAtOnce) {
+    Session s;
+    openChapterOne(s);
+    s.hangUp();
+    EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
+}
+
 TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
     Session s;
     waitForMenuAt(s, 0, 0);
