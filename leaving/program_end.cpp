@@ -105,6 +105,9 @@ void endWithErrorReportFrom(std::string_view message, const void* place) {
     console::printLine("");
     placeDeviceCursor();
 
+    // On the console the report stands over the screen, outside the model: a
+    // resize must not paint it away.
+    if (!redirected.output) platform::consoleDevice().releaseScreen();
     ReportWriter out(system, !redirected.output);
     out.write(kLineEnd);
     out.write(message);

@@ -58,6 +58,9 @@ public:
     virtual void discardKeys() = 0;
     virtual void bell() = 0;
     virtual ClockReading clock() = 0;
+    // From now on the display holds output the model does not (a report written
+    // as plain text): nothing more is drawn from the model, not even after a resize.
+    virtual void releaseScreen() {}
     // Puts the terminal (or display) back as it was found: modes, cursor visible in
     // its own shape, attributes. Idempotent; the screen keeps its contents.
     virtual void restore() = 0;

@@ -103,11 +103,15 @@ void RawModeGuard::setLeaveCursor(int row, int column) noexcept {
     int next = 1 - activeLeave_.load();
     Text& text = leave_[static_cast<std::size_t>(next)];
     char* at = text.bytes.data();
-    at = appendText(at, "\033[0m\033[?7h\033[");
-    at = appendNumber(at, row);
-    at = appendText(at, ";");
-    at = appendNumber(at, column);
-    at = appendText(at, "H\033[0 q\033[?25h");
+    at = appendText(at, "\033[0m\033[?7h");
+    if (row > 0) {
+        at = appendText(at, "\033[");
+        at = appendNumber(at, row);
+        at = appendText(at, ";");
+        at = appendNumber(at, column);
+        at = appendText(at, "H");
+    }
+    at = appendText(at, "\033[0 q\033[?25h");
     text.size = static_cast<std::size_t>(at - text.bytes.data());
     activeLeave_.store(next);
 }

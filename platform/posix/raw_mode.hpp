@@ -28,7 +28,7 @@ public:
     bool resume() noexcept;
 
     // Where restore() leaves the cursor (1-based), so the last screen stays whole
-    // and the shell goes on from the cursor.
+    // and the shell goes on from the cursor; row 0: where the terminal has it.
     void setLeaveCursor(int row, int column) noexcept;
 
     bool raw() const { return raw_.load(); }

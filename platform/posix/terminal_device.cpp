@@ -71,6 +71,7 @@ void TerminalDevice::render(const console::Screen& screen) {
 
 void TerminalDevice::present(const console::Screen& screen) {
     takeSignals(false);
+    if (released_) return;
     last_ = screen;
     presented_ = true;
     render(screen);
@@ -85,7 +86,7 @@ void TerminalDevice::takeSignals(bool waiting) {
     renderer_.resize(querySize());
     // While the program waits for a key nobody else will present: repaint now
     // from the last model.
-    if (waiting && presented_) render(last_);
+    if (waiting && presented_ && !released_) render(last_);
 }
 
 // Takes bytes off the terminal one at a time, only until they make a keystroke:
@@ -165,6 +166,13 @@ void TerminalDevice::bell() {
 
 ClockReading TerminalDevice::clock() {
     return localClock();
+}
+
+// Plain output moves the terminal's cursor from here on; the restore leaves it
+// where that output ends.
+void TerminalDevice::releaseScreen() {
+    released_ = true;
+    guard_.setLeaveCursor(0, 0);
 }
 
 void TerminalDevice::restore() {

@@ -36,6 +36,7 @@ public:
     void bell() override;
     ClockReading clock() override;
     void restore() override;
+    void releaseScreen() override;
 
     const Renderer& renderer() const { return renderer_; }
 
@@ -56,6 +57,7 @@ private:
     KeyDecoder decoder_;
     std::deque<KeyEvent> keys_;
     console::Screen last_;  // the model as last presented, for repaints while waiting
+    bool released_ = false;
     bool presented_ = false;
 };
 

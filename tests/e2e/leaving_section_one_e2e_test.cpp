@@ -131,6 +131,28 @@ TEST(ReturnToSectionOneEndToEnd, WithoutTolvareTheReportWaitsForAKey) {
     expectReportedAndEndedByAKey(dir.path, "File not found");
 }
 
+// The report is not the screen's: a resize while it waits does not paint it away,
+// and the shell goes on below it.
+TEST(ReturnToSectionOneEndToEnd, AResizeKeepsTheReportStanding) {
+    TempDir dir;
+    e2e::Options options;
+    options.cwd = dir.path;
+    Session s(options);
+    waitForMenu(s);
+    s.send("5\r");
+    expectReportWithPrompt(s, "File not found");
+    s.resize(27, 90);
+    s.drain();
+    s.resize(25, 80);
+    s.drain();
+    EXPECT_TRUE(s.textAt(16, 1, kPrompt)) << s.screenText();
+    EXPECT_TRUE(matches(s.row(14), std::string("File not found in module SECTIII ") + kAddress));
+    s.send("x");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_EQ(s.cursorRow(), 17);
+    EXPECT_EQ(s.cursorColumn(), 1);
+}
+
 TEST(ReturnToSectionOneEndToEnd, ATolvareOnTheSearchPathIsNotLookedFor) {
     TempDir dir, bin;
     writeFile(bin / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));
