@@ -105,6 +105,22 @@ TEST(TerminalSizes, ResizeWhileTypingKeepsTheLine) {
     ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; }));
 }
 
+TEST(BadInput, PastedTextIsTakenKeyByKeyAndInvalidBytesNeverShow) {
+    Session s;
+    waitForMenuAt(s, 0, 0);
+    // 300 characters: the 45 past the line's 255 ring the bell; bytes that are no
+    // UTF-8 are dropped.
+    s.send(std::string(150, 'x') + "\xff\xfe\xc3" + std::string(150, 'y'));
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 45; })) << s.bells();
+    std::string screen = s.screenText();
+    EXPECT_EQ(screen.find("\xef\xbf\xbd"), std::string::npos) << screen;  // no U+FFFD
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), 'x'), 150);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), 'y'), 105);
+    s.send("\r");  // a wrong entry: one bell more, and the menu again
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 46; }));
+    waitForMenuAt(s, 0, 0);
+}
+
 struct SignalCase {
     const char* name;
     int signal;
