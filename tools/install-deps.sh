@@ -15,7 +15,7 @@ have_header vterm.h || missing+=(libvterm-dev)
 command -v aspell >/dev/null || missing+=(aspell)
 [ -d /usr/lib/aspell ] && ls /usr/lib/aspell/en.multi >/dev/null 2>&1 || missing+=(aspell-en)
 command -v mandoc >/dev/null || missing+=(mandoc)
-command -v tmux >/dev/null || missing+=(tmux)
+command -v groff >/dev/null || missing+=(groff-base)
 # The freestanding 16-bit syntax check of the core needs the 32-bit headers.
 echo 'int main(){}' | g++ -m16 -x c++ -fsyntax-only - >/dev/null 2>&1 || missing+=(g++-multilib)
 # libFuzzer's runtime comes with clang's runtime libraries.
