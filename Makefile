@@ -14,7 +14,10 @@ build:
 	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
 	@$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program itself, so that running it needs nothing the tests need.
+run:
+	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
+	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target sectiii
 	@./$(BUILD)/sectiii
 
 deps:

@@ -3,7 +3,22 @@
 # kept in tests/fuzz/corpus. Run only in the ordinary build: it sanitizes itself.
 if(NOT SANITIZE)
     find_program(CLANGXX NAMES clang++ clang++-14)
-    if(CLANGXX)
+    if(CLANGXX AND NOT DEFINED SECTIII_LIBFUZZER_WORKS)
+        # libFuzzer comes with clang's runtime libraries, which may be missing.
+        file(WRITE ${CMAKE_BINARY_DIR}/fuzz-probe.cpp
+             "#include <cstddef>\n#include <cstdint>\nextern \"C\" int "
+             "LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
+        execute_process(COMMAND ${CLANGXX} -fsanitize=fuzzer ${CMAKE_BINARY_DIR}/fuzz-probe.cpp
+                                -o ${CMAKE_BINARY_DIR}/fuzz-probe
+                        RESULT_VARIABLE probe OUTPUT_QUIET ERROR_QUIET)
+        if(probe EQUAL 0)
+            set(SECTIII_LIBFUZZER_WORKS ON CACHE INTERNAL "")
+        else()
+            set(SECTIII_LIBFUZZER_WORKS OFF CACHE INTERNAL "")
+            message(WARNING "clang's libFuzzer is not usable: the fuzz run is left out")
+        endif()
+    endif()
+    if(CLANGXX AND SECTIII_LIBFUZZER_WORKS)
         set(FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/input_fuzz.cpp
                          ${CMAKE_SOURCE_DIR}/console/screen.cpp
                          ${CMAKE_SOURCE_DIR}/console/line_editor.cpp
