@@ -10,7 +10,7 @@
 
 namespace leaving {
 
-inline constexpr std::size_t kMaxFullName = 128;
+inline constexpr std::size_t kMaxFullName = platform::kMaxFullName;
 using FullName = console::FixedText<kMaxFullName>;
 
 // The reports of a hand-over that fails before this program has given anything up.

@@ -44,6 +44,9 @@ void returnToSectionOne() {
 [[gnu::noinline]] void chainProgram(std::string_view name) {
     const void* caller = __builtin_return_address(0);
     platform::Process& system = platform::process();
+    // What stands on the screen shows while the file is looked for, however long
+    // that takes (a slow disk, a network directory).
+    console::present();
 
     BuiltName built = buildFullName(name, system);
     if (!built.ok) endWithErrorReportFrom(reportText(built.problem), caller);

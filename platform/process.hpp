@@ -13,8 +13,13 @@
 
 namespace platform {
 
-// A directory path as the platform reports it, at most as long as a full DOS name.
-using DirectoryText = console::FixedText<128>;
+// The longest full file name the system takes. DOS takes 128 characters; on a
+// hosted system (Linux) a current directory is often longer than that, so there
+// the limit is the system's own path length.
+inline constexpr std::size_t kMaxFullName = __STDC_HOSTED__ ? 4096 : 128;
+
+// A directory path as the platform reports it, at most as long as a full name.
+using DirectoryText = console::FixedText<kMaxFullName>;
 
 enum class DirectoryStatus : std::uint8_t {
     Ok,

@@ -44,7 +44,9 @@ Charset charsetOfLocale() {
 void start(int, char**) {
     // The screen and keys are the controlling terminal's, whatever standard input
     // and output are.
-    int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so that a read cut short by a stop (SIGTTIN in the background)
+    // comes back to the wait loop when continued instead of sleeping in read().
+    int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (tty < 0) {
         needATerminal(errno == ENXIO ? "there is no controlling terminal" : std::strerror(errno));
     }

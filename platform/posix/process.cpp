@@ -67,14 +67,15 @@ std::string currentDirectoryPath(int& error) {
     }
 }
 
-// The entry `part` of `directory`: the exact name first, then any entry equal to it
-// without regard to case.
+// The entry `part` of `directory`: the exact name first, then an entry equal to it
+// without regard to case, of the kind wanted (a directory, or anything else). Of
+// several such entries the first in byte order is taken, so the same one every time.
 int findEntry(const std::string& directory, std::string_view part, bool wantDirectory,
               std::string& found) {
     std::string exact = joined(directory, part);
     struct stat info {};
     if (stat(exact.c_str(), &info) == 0) {
-        if (!wantDirectory || S_ISDIR(info.st_mode)) {
+        if (S_ISDIR(info.st_mode) == wantDirectory) {
             found = exact;
             return 0;
         }
@@ -83,20 +84,20 @@ int findEntry(const std::string& directory, std::string_view part, bool wantDire
     }
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) return errno;
-    int error = ENOENT;
+    std::string best;
     while (dirent* entry = readdir(listing)) {
         std::string_view name = entry->d_name;
-        if (!sameIgnoringCase(name, part)) continue;
+        if (!sameIgnoringCase(name, part) || name == part) continue;
         std::string candidate = joined(directory, name);
-        if (wantDirectory && (stat(candidate.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+        if (stat(candidate.c_str(), &info) != 0 || S_ISDIR(info.st_mode) != wantDirectory) {
             continue;
         }
-        found = candidate;
-        error = 0;
-        break;
+        if (best.empty() || name < std::string_view(best)) best = name;
     }
     closedir(listing);
-    return error;
+    if (best.empty()) return ENOENT;
+    found = joined(directory, best);
+    return 0;
 }
 
 FileError fileErrorOf(int error) {
@@ -120,6 +121,7 @@ StartFailure startFailureOf(int error) {
             return StartFailure::MemoryDamaged;
         case ENOEXEC:
         case ELIBBAD:
+        case ENOENT:  // the file is there: what is missing is the interpreter it names
             return StartFailure::BadFormat;
         case E2BIG:
             return StartFailure::BadEnvironment;
@@ -190,7 +192,8 @@ public:
     FileError probeProgramFile(std::string_view fullName) override {
         LocatedFile file = locateDosName(fullName);
         if (file.error != 0) return fileErrorOf(file.error);
-        int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not blocking: a FIFO under the program's name must not hang the hand-over.
+        int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return fileErrorOf(errno);
         FileError result = FileError::None;
         struct stat info {};
@@ -205,6 +208,12 @@ public:
                 n = read(fd, header, sizeof header);
             } while (n < 0 && errno == EINTR);
             if (n < 0) result = fileErrorOf(errno);
+            // A file this user may read but not run is refused here, while the
+            // report can still be read, and not after the terminal is given up.
+            if (result == FileError::None &&
+                faccessat(AT_FDCWD, file.path.c_str(), X_OK, AT_EACCESS) != 0) {
+                result = FileError::AccessDenied;
+            }
         }
         close(fd);
         return result;

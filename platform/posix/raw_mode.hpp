@@ -32,6 +32,8 @@ public:
     void setLeaveCursor(int row, int column) noexcept;
 
     bool raw() const { return raw_.load(); }
+    // Raw mode is wanted (entered and not given up), though a stop may have left it.
+    bool wanted() const { return wanted_.load(); }
     int fd() const { return fd_; }
     const termios& savedModes() const { return saved_; }
 

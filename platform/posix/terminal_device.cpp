@@ -15,6 +15,12 @@
 
 namespace platform::posix {
 
+namespace {
+// How often, in milliseconds, a program continued in the background looks whether
+// the terminal is its own again.
+constexpr int kTerminalRecheck = 100;
+}  // namespace
+
 ClockReading localClock() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -81,12 +87,14 @@ void TerminalDevice::takeSignals(bool waiting) {
     if (!hooks_.takeEvents) return;
     signals::Events events = hooks_.takeEvents();
     for (int k = 0; k < events.breaks; ++k) keys_.push_back(KeyEvent::breakKey());
-    if (!events.resized && !events.continued) return;
-    if (events.continued) renderer_.invalidate();
+    bool regained = std::exchange(regained_, false);
+    if (!events.resized && !events.continued && !regained) return;
+    if (events.continued || regained) renderer_.invalidate();
     renderer_.resize(querySize());
     // While the program waits for a key nobody else will present: repaint now
-    // from the last model.
-    if (waiting && presented_ && !released_) render(last_);
+    // from the last model. Not while continued in the background, where the
+    // terminal is the shell's: the repaint comes when we are back in front.
+    if (waiting && presented_ && !released_ && guard_.raw()) render(last_);
 }
 
 // Takes bytes off the terminal one at a time, only until they make a keystroke:
@@ -118,8 +126,15 @@ void TerminalDevice::pump(bool wait) {
             timeout = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1000));
         }
     }
-    pollfd fds[2] = {{tty_, POLLIN, 0}, {hooks_.wakeFd, POLLIN, 0}};
-    int ready = ::poll(fds, hooks_.wakeFd >= 0 ? 2 : 1, timeout);
+    // Continued in the background, the terminal stays the shell's until it hands it
+    // back, and no signal says when: look again now and then, and leave its input
+    // alone meanwhile (reading it would only stop us).
+    bool awaitingTerminal = guard_.wanted() && !guard_.raw();
+    if (awaitingTerminal && wait && (timeout < 0 || timeout > kTerminalRecheck)) {
+        timeout = kTerminalRecheck;
+    }
+    pollfd fds[2] = {{awaitingTerminal ? -1 : tty_, POLLIN, 0}, {hooks_.wakeFd, POLLIN, 0}};
+    int ready = ::poll(fds, 2, timeout);
     if (ready > 0) {
         if (fds[0].revents & POLLIN) {
             readTerminal();
@@ -127,6 +142,7 @@ void TerminalDevice::pump(bool wait) {
             hangUp();
         }
     }
+    if (awaitingTerminal && guard_.resume()) regained_ = true;
     // After the keys: those were typed before whatever signal woke us with them.
     takeSignals(wait);
     if (auto key = decoder_.expire(hooks_.now())) keys_.push_back(*key);

@@ -58,6 +58,7 @@ private:
     std::deque<KeyEvent> keys_;
     console::Screen last_;  // the model as last presented, for repaints while waiting
     bool released_ = false;
+    bool regained_ = false;  // raw mode came back without a signal to say so
     bool presented_ = false;
 };
 

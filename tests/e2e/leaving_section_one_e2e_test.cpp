@@ -190,7 +190,11 @@ TEST(ReturnToSectionOneEndToEnd, ADeletedCurrentDirectoryIsADeviceUnavailable) {
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
 
-TEST(ReturnToSectionOneEndToEnd, AnUnreadableTolvareIsAnAccessError) {
+// Denied either way: a directory this user may not enter, or a file it may not read.
+class UnreadableTolvare : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnreadableTolvare, IsAPathFileAccessError) {
+    const bool fileItself = GetParam();
     TempDir dir;
     writeFile(dir / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));
     e2e::Options options;
@@ -202,7 +206,12 @@ TEST(ReturnToSectionOneEndToEnd, AnUnreadableTolvareIsAnAccessError) {
         ASSERT_FALSE(copied) << copied.message();
         fs::permissions(binaryCopy.path, fs::perms(0755));
         fs::permissions(binaryCopy / "sectiii", fs::perms(0755));
-        fs::permissions(dir.path, fs::perms(0700));
+        if (fileItself) {
+            fs::permissions(dir.path, fs::perms(0755));
+            fs::permissions(dir / "TOLVARE.EXE", fs::perms(0311));  // runnable, not readable
+        } else {
+            fs::permissions(dir.path, fs::perms(0700));
+        }
         options.program = binaryCopy / "sectiii";
         options.runAsUid = 65534;
         options.runAsGid = 65534;
@@ -229,6 +238,11 @@ TEST(ReturnToSectionOneEndToEnd, AnUnreadableTolvareIsAnAccessError) {
     s.send("k");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Denied, UnreadableTolvare, ::testing::Values(false, true),
+                         [](const auto& param) {
+                             return std::string(param.param ? "File" : "Directory");
+                         });
 
 // The lowest descriptor number the process does not use.
 int lowestFreeDescriptor(pid_t pid) {
@@ -299,9 +313,12 @@ TEST_P(RedirectedReportEndToEnd, HasNoPromptAndEndsAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Handles, RedirectedReportEndToEnd, ::testing::Values(true, false),
                          [](const auto& test) { return test.param ? "Output" : "Input"; });
 
-TEST(ReturnToSectionOneEndToEnd, AFileThatIsNoProgramEndsWithR6006And255) {
+class NoProgram : public ::testing::TestWithParam<const char*> {};
+
+// Plain words, or a script whose interpreter is missing: the system will not run it.
+TEST_P(NoProgram, EndsWithR6006And255) {
     TempDir dir;
-    writeFile(dir / "TOLVARE.EXE", "plain words, no program\n", fs::perms(0755));
+    writeFile(dir / "TOLVARE.EXE", GetParam(), fs::perms(0755));
     e2e::Options options;
     options.cwd = dir.path;
     Session s(options);
@@ -314,6 +331,10 @@ TEST(ReturnToSectionOneEndToEnd, AFileThatIsNoProgramEndsWithR6006And255) {
     EXPECT_EQ(s.output().find(kPrompt), std::string::npos);
     expectTerminalBack(s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, NoProgram,
+                         ::testing::Values("plain words, no program\n",
+                                           "#!/no/such/interpreter\nexit 0\n"));
 
 // While it lives, the program is started with SIGUSR1 ignored and SIGUSR2 blocked,
 // as a careless parent might leave them.

@@ -66,16 +66,20 @@ TEST(MenuEndToEnd, WrongEntryRingsTheBellAndRedrawsTheMenuGrey) {
     Session s;
     waitForMenu(s);
     EXPECT_EQ(s.bells(), 0);
+    std::size_t mark = s.output().size();
     s.send("7\r");
     ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1 && s.pcFg(1, 2) == kLightGrey; }))
         << s.screenText();
     waitForMenu(s);
     expectMenuColours(s, kLightGrey);
     // The bell is heard while the wrong entry is still on the screen.
-    const std::string& out = s.output();
+    // The bell is heard while the wrong entry is still on the screen: the frame
+    // before it echoes the "7", and the grey menu comes only after it.
+    std::string out = s.output().substr(mark);
     std::size_t bell = out.find('\a');
     ASSERT_NE(bell, std::string::npos);
     EXPECT_NE(out.substr(0, bell).find('7'), std::string::npos);
+    EXPECT_EQ(out.substr(0, bell).find("PRESENTS!"), std::string::npos);
 }
 
 TEST(MenuEndToEnd, CtrlCWritesBreakAndEndsWithTheTerminalBack) {

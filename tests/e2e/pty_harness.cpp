@@ -145,12 +145,15 @@ Session::Session(Options options) : rows_(options.rows), columns_(options.column
             setsid();
             int null = open("/dev/null", O_RDWR);
             dup2(null, 0);
-            if (options.stdoutFile.empty()) dup2(null, 1);
+            dup2(null, 1);
             dup2(null, 2);
             if (!options.stdoutFile.empty()) {
                 int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                 dup2(out, 1);
-                dup2(out, 2);
+            }
+            if (!options.stderrFile.empty()) {
+                int err = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(err, 2);
             }
             if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
             execve(argv[0], argv.data(), envp.data());

@@ -33,6 +33,7 @@ struct Options {
     std::string cwd;         // empty: the test's own directory
     std::string stdoutFile;  // non-empty: standard output goes to this file
     std::string stdinFile;   // non-empty: standard input comes from this file
+    std::string stderrFile;  // non-empty: standard error goes to this file
     int runAsUid = -1;       // >= 0: drop to this user (and group runAsGid) first
     int runAsGid = -1;
     long openFileLimit = -1;             // >= 0: RLIMIT_NOFILE for the program

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -205,6 +206,47 @@ TEST(HangUp, ClosingTheTerminalOnAPageEndsTheProgramAtOnce) {
     EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
 }
 
+// The tutorial's process, started by the interactive shell `shell`.
+pid_t childOf(pid_t shell) {
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// Continued in the background it leaves the shell's screen alone; brought to the
+// foreground it takes the terminal back and redraws.
+TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
+    Options o;
+    o.program = "/bin/bash";
+    o.args = {"--norc", "--noprofile", "-i"};
+    o.env = {{"PS1", "shell> "}, {"TUTORIAL", SECTIII_BINARY}};
+    Session s(o);
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
+    s.send("\"$TUTORIAL\"\r");
+    waitForMenuAt(s, 0, 0);
+    pid_t tutorial = childOf(s.pid());
+    ASSERT_GT(tutorial, 0);
+    kill(tutorial, SIGTSTP);
+    // Stopped (the shell's line editor has the terminal's modes now).
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::ifstream stat("/proc/" + std::to_string(tutorial) + "/stat");
+        std::string pid, comm, state;
+        stat >> pid >> comm >> state;
+        return state == "T";
+    }));
+    s.send("clear; bg\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
+    s.drain(300ms);
+    EXPECT_EQ(s.screenText().find("PRESENTS!"), std::string::npos) << s.screenText();
+    s.send("fg\r");
+    waitForMenuAt(s, 0, 0);
+    EXPECT_TRUE(s.textAt(9, 10, "Brellomatic")) << s.screenText();
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForText(20, 52, "? *Break*"));
+}
+
 TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
     Session s;
     waitForMenuAt(s, 0, 0);
@@ -212,19 +254,25 @@ TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
     EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
 }
 
-TEST(NoTerminal, SaysWhatItNeedsAndExitsWith1) {
-    std::string log = ::testing::TempDir() + "sectiii-notty.log";
+TEST(NoTerminal, SaysWhatItNeedsOnStandardErrorAndExitsWith1) {
+    std::string out = ::testing::TempDir() + "sectiii-notty.out";
+    std::string err = ::testing::TempDir() + "sectiii-notty.err";
     Options o;
     o.noControllingTerminal = true;
-    o.stdoutFile = log;
+    o.stdoutFile = out;
+    o.stderrFile = err;
     Session s(o);
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 1);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string message = text.str();
+    auto contents = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string message = contents(err);
     EXPECT_NE(message.find("terminal"), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(contents(out), "");
 }
 
 }  // namespace

@@ -94,18 +94,20 @@ INSTANTIATE_TEST_SUITE_P(ReportedOtherwise, FullNameOf,
                                            NameCase{"..\\..\\..\\prog", nullptr,
                                                     Report::FileNotFound}));
 
-// The full name holds at most 128 characters, the current directory included.
+// The full name holds at most as many characters as the system takes (128 on DOS,
+// the path length here), the current directory included.
 class FullNameLength : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(FullNameLength, FitsUpTo128Characters) {
+TEST_P(FullNameLength, FitsUpToTheSystemsLimit) {
     FakeDevice device;
-    std::size_t directoryLength = GetParam();
+    constexpr std::size_t kLimit = leaving::kMaxFullName;
+    std::size_t directoryLength = GetParam() + kLimit - 128;
     std::string directory = "\\";
     while (directory.size() < directoryLength) directory += directory.size() % 9 == 0 ? '\\' : 'D';
     device.directories = {{'C', directory}};
     leaving::BuiltName built = leaving::buildFullName("TOLVARE", device);
     std::size_t length = 2 + directory.size() + 12;  // "C:" and "\TOLVARE.EXE"
-    if (length <= 128) {
+    if (length <= kLimit) {
         ASSERT_TRUE(built.ok) << length;
         EXPECT_EQ(built.name.size(), length);
     } else {
@@ -114,7 +116,18 @@ TEST_P(FullNameLength, FitsUpTo128Characters) {
     }
 }
 
+// Lengths as on DOS, moved up by however much more the system takes.
 INSTANTIATE_TEST_SUITE_P(Lengths, FullNameLength, ::testing::Values(113, 114, 115, 127, 128, 200));
+
+TEST(FullNameLength, ADeepLinuxDirectoryIsNoBadFileName) {
+    FakeDevice device;
+    std::string directory;
+    while (directory.size() < 300) directory += "\\a-long-directory-name";
+    device.directories = {{'C', directory}};
+    leaving::BuiltName built = leaving::buildFullName("TOLVARE", device);
+    ASSERT_TRUE(built.ok);
+    EXPECT_TRUE(built.name.view().ends_with("\\TOLVARE.EXE"));
+}
 
 TEST(ReportText, IsTheSystemsWording) {
     EXPECT_EQ(leaving::reportText(Report::FileNotFound), "File not found");

@@ -65,11 +65,32 @@ TEST_F(PosixProgramFiles, TheExactCapitalsComeFirst) {
 }
 
 TEST_F(PosixProgramFiles, AnyCaseOfTheNameIsFound) {
-    writeFile(dir_ + "/Tolvare.Exe", "mixed");
+    writeFile(dir_ + "/Tolvare.Exe", "mixed", fs::perms(0755));
     auto found = locateDosName(here("TOLVARE.EXE"));
     ASSERT_EQ(found.error, 0);
     EXPECT_EQ(found.path, dir_ + "/Tolvare.Exe");
     EXPECT_EQ(processServices().probeProgramFile(here("TOLVARE.EXE")), platform::FileError::None);
+}
+
+// Of several names that differ only in case the same one is taken every time, and a
+// directory of the name does not hide a file.
+TEST_F(PosixProgramFiles, TheChoiceAmongCaseVariantsIsFixed) {
+    fs::create_directory(dir_ + "/tolvare.exe");
+    writeFile(dir_ + "/Tolvare.exe", "b", fs::perms(0755));
+    writeFile(dir_ + "/TOLVARE.Exe", "a", fs::perms(0755));
+    auto found = locateDosName(here("TOLVARE.EXE"));
+    ASSERT_EQ(found.error, 0);
+    EXPECT_EQ(found.path, dir_ + "/TOLVARE.Exe");
+}
+
+// What opens but will not do as a program is refused before the hand-over: a FIFO
+// (without hanging on it), a file this user may read but not run.
+TEST_F(PosixProgramFiles, AFifoOrAFileThatCannotBeRunIsRefusedAtTheProbe) {
+    ASSERT_EQ(mkfifo((dir_ + "/PIPE.EXE").c_str(), 0644), 0);
+    EXPECT_EQ(processServices().probeProgramFile(here("PIPE.EXE")), platform::FileError::NotFound);
+    writeFile(dir_ + "/READONLY.EXE", "#!/bin/sh\n", fs::perms(0644));
+    EXPECT_EQ(processServices().probeProgramFile(here("READONLY.EXE")),
+              platform::FileError::AccessDenied);
 }
 
 TEST_F(PosixProgramFiles, OnlyTheCurrentDirectoryIsLookedIn) {

@@ -70,7 +70,7 @@ constexpr PageLine kPage3[] = {
     " often fail to run simply because too few files may be open at once. The",
     " documentation should tell you whether a CONFIG.SYS is needed and what goes in",
     " it. A good rule of thumb is to put the following file on your boot disk, made",
-    " the same way as the one on the last page:",
+    " the same way as the one on the page before:",
     "",
     "         A>COPY CON CONFIG.SYS",
     "         FILES=20",
