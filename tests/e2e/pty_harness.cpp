@@ -406,14 +406,20 @@ void Session::hangUp() {
     outputEnded_ = true;
 }
 
+char Session::processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The command name in parentheses may hold blanks: the state follows its end.
+    std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
 bool Session::sleepsInPoll() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string pid, comm, state;
-    stat >> pid >> comm >> state;
     std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
     std::string where;
     std::getline(wchan, where);
-    return state == "S" && where.find("poll") != std::string::npos;
+    return processState(pid_) == 'S' && where.find("poll") != std::string::npos;
 }
 
 termios Session::modes() const {

@@ -102,6 +102,8 @@ public:
     // The program is asleep in poll() (waiting without using the processor), as
     // /proc tells.
     bool sleepsInPoll() const;
+    // The state letter /proc gives a process ('S' asleep, 'T' stopped, ...).
+    static char processState(pid_t pid);
 
 private:
     bool readSome(Millis timeout);

@@ -230,12 +230,7 @@ TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
     ASSERT_GT(tutorial, 0);
     kill(tutorial, SIGTSTP);
     // Stopped (the shell's line editor has the terminal's modes now).
-    ASSERT_TRUE(s.waitUntil([&] {
-        std::ifstream stat("/proc/" + std::to_string(tutorial) + "/stat");
-        std::string pid, comm, state;
-        stat >> pid >> comm >> state;
-        return state == "T";
-    }));
+    ASSERT_TRUE(s.waitUntil([&] { return Session::processState(tutorial) == 'T'; }));
     s.send("clear; bg\r");
     ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
     s.drain(300ms);
