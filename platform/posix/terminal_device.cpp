@@ -133,7 +133,9 @@ void TerminalDevice::pump(bool wait) {
     if (awaitingTerminal && wait && (timeout < 0 || timeout > kTerminalRecheck)) {
         timeout = kTerminalRecheck;
     }
-    pollfd fds[2] = {{awaitingTerminal ? -1 : tty_, POLLIN, 0}, {hooks_.wakeFd, POLLIN, 0}};
+    // (A hang-up still shows: poll reports it whatever events are asked for.)
+    short ttyEvents = awaitingTerminal ? short{0} : short{POLLIN};
+    pollfd fds[2] = {{tty_, ttyEvents, 0}, {hooks_.wakeFd, POLLIN, 0}};
     int ready = ::poll(fds, 2, timeout);
     if (ready > 0) {
         if (fds[0].revents & POLLIN) {
