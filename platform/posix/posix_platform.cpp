@@ -55,6 +55,8 @@ void start(int, char**) {
     Charset charset = charsetOfLocale();
     // Handlers first, so that no signal can find the terminal raw and unguarded.
     if (!signals::install(gGuard)) needATerminal(std::strerror(errno));
+    CursorDialect cursorDialect = cursorDialectOf(std::getenv("TERM"));
+    gGuard.setCursorReset(cursorResetSequence(cursorDialect));
     if (!gGuard.enter(tty)) {
         int error = errno;
         signals::uninstall();
@@ -65,8 +67,8 @@ void start(int, char**) {
     hooks.wakeFd = signals::wakeFd();
     hooks.takeEvents = [] { return signals::take(); };
     hooks.restoreSignals = [] { signals::uninstall(); };
-    gDevice.emplace(tty, charset, gGuard, std::move(hooks),
-                    colourDepthOf(std::getenv("COLORTERM")));
+    gDevice.emplace(tty, charset, gGuard, std::move(hooks), colourDepthOf(std::getenv("COLORTERM")),
+                    cursorDialect);
     platform::setConsoleDevice(&*gDevice);
     platform::setProcess(&processServices());
     // A way out that forgot the restore still leaves a usable terminal.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/posix/write_all.hpp"
@@ -111,9 +112,15 @@ void RawModeGuard::setLeaveCursor(int row, int column) noexcept {
         at = appendNumber(at, column);
         at = appendText(at, "H");
     }
-    at = appendText(at, "\033[0 q\033[?25h");
+    for (std::size_t i = 0; i < cursorResetSize_; ++i) *at++ = cursorReset_[i];
+    at = appendText(at, "\033[?25h");
     text.size = static_cast<std::size_t>(at - text.bytes.data());
     activeLeave_.store(next);
+}
+
+void RawModeGuard::setCursorReset(std::string_view sequence) noexcept {
+    cursorResetSize_ = std::min(sequence.size(), cursorReset_.size());
+    for (std::size_t i = 0; i < cursorResetSize_; ++i) cursorReset_[i] = sequence[i];
 }
 
 }  // namespace platform::posix

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <string_view>
 
 namespace platform::posix {
 
@@ -30,6 +31,9 @@ public:
     // Where restore() leaves the cursor (1-based), so the last screen stays whole
     // and the shell goes on from the cursor; row 0: where the terminal has it.
     void setLeaveCursor(int row, int column) noexcept;
+    // The sequence (at most 16 bytes) that gives the cursor the terminal's own shape
+    // again; set before enter().
+    void setCursorReset(std::string_view sequence) noexcept;
 
     bool raw() const { return raw_.load(); }
     // Raw mode is wanted (entered and not given up), though a stop may have left it.
@@ -55,6 +59,8 @@ private:
     // being written.
     std::array<Text, 2> leave_{};
     std::atomic<int> activeLeave_{0};
+    std::array<char, 16> cursorReset_{'\033', '[', '0', ' ', 'q'};
+    std::size_t cursorResetSize_ = 5;
 };
 
 }  // namespace platform::posix

@@ -111,8 +111,18 @@ ColourDepth colourDepthOf(const char* colorterm) {
     return value == "truecolor" || value == "24bit" ? ColourDepth::TrueColour : ColourDepth::Ansi16;
 }
 
-Renderer::Renderer(Charset charset, Sink sink, TerminalSize size, ColourDepth depth)
-    : charset_(charset), depth_(depth), sink_(std::move(sink)) {
+CursorDialect cursorDialectOf(const char* term) {
+    std::string_view name = term == nullptr ? "" : term;
+    return name.starts_with("linux") ? CursorDialect::LinuxConsole : CursorDialect::Decscusr;
+}
+
+std::string_view cursorResetSequence(CursorDialect dialect) {
+    return dialect == CursorDialect::LinuxConsole ? "\033[?0c" : "\033[0 q";
+}
+
+Renderer::Renderer(Charset charset, Sink sink, TerminalSize size, ColourDepth depth,
+                   CursorDialect cursorDialect)
+    : charset_(charset), depth_(depth), cursorDialect_(cursorDialect), sink_(std::move(sink)) {
     resize(size);
 }
 
@@ -280,9 +290,15 @@ void Renderer::placeCursor(const console::Screen& screen, const Layout& layout) 
     moveTo(row, column);
     int style = screen.cursorShape() == console::CursorShape::Block ? kBlockStyle : kUnderlineStyle;
     if (style != cursorStyle_) {
-        out_ += "\033[";
-        appendNumber(out_, style);
-        out_ += " q";
+        if (cursorDialect_ == CursorDialect::LinuxConsole) {
+            // The console's cursor sizes: 2 an underline, 4 the lower half, as the PC
+            // shows its insert cursor.
+            out_ += style == kBlockStyle ? "\033[?4c" : "\033[?2c";
+        } else {
+            out_ += "\033[";
+            appendNumber(out_, style);
+            out_ += " q";
+        }
         cursorStyle_ = style;
     }
     if (cursorShown_ != Known::Yes) out_ += "\033[?25h";

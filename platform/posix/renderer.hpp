@@ -21,6 +21,13 @@ enum class ColourDepth : std::uint8_t { Ansi16, TrueColour };
 // What COLORTERM says of the terminal ("truecolor" or "24bit": 24-bit colour).
 ColourDepth colourDepthOf(const char* colorterm);
 
+// How the cursor's shape is set: DECSCUSR, as xterm and its kin take it, or the
+// Linux console's own sequence (which takes no DECSCUSR, and shows its last byte).
+enum class CursorDialect : std::uint8_t { Decscusr, LinuxConsole };
+CursorDialect cursorDialectOf(const char* term);
+// The sequence that gives the cursor back the terminal's own shape.
+std::string_view cursorResetSequence(CursorDialect dialect);
+
 struct TerminalSize {
     int rows = console::kRows;
     int columns = console::kColumns;
@@ -48,7 +55,8 @@ public:
     using Sink = std::function<void(std::string_view)>;
 
     Renderer(Charset charset, Sink sink, TerminalSize size = {},
-             ColourDepth depth = ColourDepth::Ansi16);
+             ColourDepth depth = ColourDepth::Ansi16,
+             CursorDialect cursorDialect = CursorDialect::Decscusr);
 
     // Brings the terminal in line with `screen` and returns the bytes sent; an
     // unchanged model sends nothing. Everything goes to the sink in one call.
@@ -91,6 +99,7 @@ private:
 
     Charset charset_;
     ColourDepth depth_;
+    CursorDialect cursorDialect_;
     Sink sink_;
     TerminalSize size_;
     std::vector<TermCell> front_;  // what the terminal shows, row by row

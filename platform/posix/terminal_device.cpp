@@ -38,12 +38,13 @@ ClockReading localClock() {
 }
 
 TerminalDevice::TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks,
-                               ColourDepth depth)
+                               ColourDepth depth, CursorDialect cursorDialect)
     : tty_(tty),
       guard_(guard),
       hooks_(std::move(hooks)),
       renderer_(
-          charset, [this](std::string_view bytes) { send(bytes); }, querySize(), depth) {
+          charset, [this](std::string_view bytes) { send(bytes); }, querySize(), depth,
+          cursorDialect) {
     if (!hooks_.now) {
         hooks_.now = [] {
             return std::chrono::duration_cast<Millis>(

@@ -28,7 +28,8 @@ class TerminalDevice final : public ConsoleDevice {
 public:
     // `tty` is read for keys and written for the screen; `guard` holds its modes.
     TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks,
-                   ColourDepth depth = ColourDepth::Ansi16);
+                   ColourDepth depth = ColourDepth::Ansi16,
+                   CursorDialect cursorDialect = CursorDialect::Decscusr);
 
     void present(const console::Screen& screen) override;
     KeyEvent nextKey(bool wait) override;

@@ -122,6 +122,22 @@ TEST(BadInput, PastedTextIsTakenKeyByKeyAndInvalidBytesNeverShow) {
     waitForMenuAt(s, 0, 0);
 }
 
+// The Linux console takes no DECSCUSR (it would show a stray "q"): its own cursor
+// sizes stand in, and the restore gives back its default.
+TEST(CursorShapes, OnTheLinuxConsoleTheConsolesOwnSequencesAreUsed) {
+    Options o;
+    o.env = {{"TERM", "linux"}};
+    Session s(o);
+    waitForMenuAt(s, 0, 0);
+    s.send("\033[2~");  // Ins: the insert cursor
+    ASSERT_TRUE(s.waitUntil([&] { return s.output().find("\033[?4c") != std::string::npos; }));
+    s.send("\x03");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_NE(s.output().find("\033[?2c"), std::string::npos);
+    EXPECT_NE(s.output().find("\033[?0c"), std::string::npos);
+    EXPECT_EQ(s.output().find(" q"), std::string::npos);
+}
+
 struct SignalCase {
     const char* name;
     int signal;
