@@ -228,6 +228,7 @@ TEST(Dispatch, ReturnFromAGreyMenuShowsTheStandByScreen) {
         return s.screenText().find("Hit any key to return to system") != std::string::npos;
     })) << s.screenText();
     EXPECT_TRUE(s.textAt(11, 18, "\" PLEASE STAND BY, RETURNING TO SECTION I \""));
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));  // keys before it are dropped
     s.send("k");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }

@@ -90,6 +90,9 @@ void expectOtherRowsBlank(const Session& s, std::set<int> rows) {
 // program still waits for its key.
 void expectReportWithPrompt(Session& s, const std::string& message) {
     ASSERT_TRUE(s.waitForText(16, 1, kPrompt)) << s.screenText();
+    // Keys typed before the wait for the answer begins are thrown away: a test's
+    // answer goes only once the program sleeps in that wait.
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); })) << "not waiting for its key";
     expectStandByLine(s);
     EXPECT_TRUE(matches(s.row(14), message + " in module SECTIII " + kAddress)) << s.row(14);
     EXPECT_EQ(s.row(15), std::string(80, ' '));
