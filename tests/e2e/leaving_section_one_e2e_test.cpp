@@ -383,6 +383,14 @@ TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardH
     // It waits for input with the terminal in its ordinary modes.
     ASSERT_TRUE(s.waitUntil([&] { return (s.modes().c_lflag & ICANON) != 0; }));
     expectTerminalBack(s);
+    // Nothing but the stand-by message stands before TOLVARE draws anything.
+    expectStandByLine(s);
+    expectOtherRowsBlank(s, {});
+    s.send("from section I\r");
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.output().find("from section I\r\nfrom section I") != std::string::npos;
+    })) << s.screenText();
+    // By the time it echoes, the exec has finished closing what was ours.
     std::set<std::string> descriptors;
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(s.pid()) + "/fd")) {
         descriptors.insert(entry.path().filename().string());
@@ -398,13 +406,6 @@ TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardH
     };
     EXPECT_EQ(mask("SigBlk:\t"), 0u) << status;
     EXPECT_EQ(mask("SigIgn:\t"), 0u) << status;
-    // Nothing but the stand-by message stands before TOLVARE draws anything.
-    expectStandByLine(s);
-    expectOtherRowsBlank(s, {});
-    s.send("from section I\r");
-    ASSERT_TRUE(s.waitUntil([&] {
-        return s.output().find("from section I\r\nfrom section I") != std::string::npos;
-    })) << s.screenText();
     s.send("\x04");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }

@@ -239,7 +239,8 @@ TEST_F(DeviceOnPty, ALoneEscArrivesAsEscAfterTheWait) {
     pty_.type("\033");
     auto start = Clock::now();
     EXPECT_EQ(device().nextKey(true), KeyEvent::character(27));
-    EXPECT_GE(Clock::now() - start, platform::posix::kEscapeWait);
+    // The device keeps time in whole milliseconds, so it may act up to one early.
+    EXPECT_GE(Clock::now() - start, platform::posix::kEscapeWait - std::chrono::milliseconds(1));
 }
 
 TEST_F(DeviceOnPty, DiscardThrowsAwayQueuedKeysAndWhatTheTerminalHolds) {
