@@ -5,21 +5,16 @@
 #include <ctime>
 #include <string>
 
+#include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
 
 namespace {
 
 using e2e::Session;
+using e2e::waitForMenu;
 using namespace std::chrono_literals;
 
 constexpr int kYellow = 14, kRed = 4, kBrightWhite = 15, kLightGrey = 7, kBlue = 1;
-
-void waitForMenu(Session& s) {
-    ASSERT_TRUE(s.waitUntil([&] {
-        return s.cursorVisible() && s.cursorRow() == 20 && s.cursorColumn() == 54 &&
-               s.textAt(20, 33, "MAKE YOUR SELECTION? ");
-    })) << s.screenText();
-}
 
 int frameColour(const Session& s) {
     return s.pcFg(1, 2);

@@ -7,20 +7,15 @@
 
 #include "console/cp437.hpp"
 #include "leaving/exit_screen.hpp"
+#include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
 
 namespace {
 
 using e2e::Session;
+using e2e::waitForMenu;
 
 constexpr int kBlack = 0, kRed = 4, kLightGrey = 7, kYellow = 14;
-
-void waitForMenu(Session& s) {
-    ASSERT_TRUE(s.waitUntil([&] {
-        return s.cursorVisible() && s.cursorRow() == 20 && s.cursorColumn() == 54 &&
-               s.textAt(20, 33, "MAKE YOUR SELECTION");
-    })) << s.screenText();
-}
 
 std::string utf8Of(char cp437) {
     return std::string(console::utf8Of(cp437));

@@ -16,12 +16,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Session;
+using e2e::waitForMenu;
 
 bool matches(const std::string& text, const std::string& pattern) {
     return std::regex_match(text, std::regex(pattern));
@@ -58,13 +60,6 @@ std::string readFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-void waitForMenu(Session& s) {
-    ASSERT_TRUE(s.waitUntil([&] {
-        return s.cursorVisible() && s.cursorRow() == 20 && s.cursorColumn() == 54 &&
-               s.textAt(20, 33, "MAKE YOUR SELECTION");
-    })) << s.screenText();
 }
 
 void expectStandByLine(const Session& s) {

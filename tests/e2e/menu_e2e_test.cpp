@@ -6,19 +6,15 @@
 #include <fstream>
 #include <string>
 
+#include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
 
 namespace {
 
 using e2e::Session;
+using e2e::waitForMenu;
 
 constexpr int kYellow = 14, kBrightWhite = 15, kLightGrey = 7, kBlue = 1;
-
-// A menu has been drawn and waits for the choice.
-void waitForMenu(Session& s) {
-    ASSERT_TRUE(s.waitForCursor(20, 54)) << s.screenText();
-    ASSERT_TRUE(s.textAt(20, 33, "MAKE YOUR SELECTION? ")) << s.screenText();
-}
 
 // Checks the frame colour and the colours of the overlays that never change.
 void expectMenuColours(const Session& s, int frameColour) {

@@ -10,23 +10,20 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
 
 namespace {
 
 using e2e::Options;
 using e2e::Session;
+using e2e::waitForMenu;
 using namespace std::chrono_literals;
 
 bool modesRestored(const Session& s) {
     termios t = s.modes();
     return (t.c_lflag & (ECHO | ICANON | ISIG)) == static_cast<tcflag_t>(ECHO | ICANON | ISIG) &&
            (t.c_oflag & OPOST) != 0;
-}
-
-// The menu waits for the choice, its prompt at row 20 of the screen.
-void waitForMenu(Session& s, int rowOffset = 0, int columnOffset = 0) {
-    ASSERT_TRUE(s.waitForCursor(20 + rowOffset, 54 + columnOffset)) << s.screenText();
 }
 
 // What the program sent after it last turned autowrap off: the way out.

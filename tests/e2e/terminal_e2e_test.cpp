@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using e2e::Cell;
 using e2e::Options;
 using e2e::Session;
+using e2e::waitForMenu;
 using namespace std::chrono_literals;
 
 constexpr int kBlue = 1;
@@ -26,15 +28,6 @@ constexpr int kBlue = 1;
 bool modesRestored(const Session& s) {
     termios t = s.modes();
     return (t.c_lflag & (ECHO | ICANON)) == static_cast<tcflag_t>(ECHO | ICANON);
-}
-
-// The menu drawn at a given offset (a centred screen) waits for the choice.
-void waitForMenuAt(Session& s, int rowOffset, int columnOffset) {
-    ASSERT_TRUE(s.waitUntil([&] {
-        return s.cursorVisible() && s.cursorRow() == 20 + rowOffset &&
-               s.cursorColumn() == 54 + columnOffset &&
-               s.textAt(20 + rowOffset, 33 + columnOffset, "MAKE YOUR SELECTION? ");
-    })) << s.screenText();
 }
 
 std::vector<Cell> allCells(const Session& s) {
@@ -58,11 +51,11 @@ bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
 
 TEST(TerminalSizes, At80x24AllTwentyFourRowsAreTheMenu) {
     Session full;
-    waitForMenuAt(full, 0, 0);
+    waitForMenu(full);
     Options o;
     o.rows = 24;
     Session small(o);
-    waitForMenuAt(small, 0, 0);
+    waitForMenu(small);
     for (int r = 1; r <= 24; ++r) EXPECT_EQ(small.row(r), full.row(r)) << "row " << r;
     EXPECT_EQ(small.pcFg(22, 8), 15);
 }
@@ -72,7 +65,7 @@ TEST(TerminalSizes, LargerTerminalShowsTheScreenCentredOnTheBorderColour) {
     o.rows = 30;
     o.columns = 100;
     Session s(o);
-    waitForMenuAt(s, 2, 10);
+    waitForMenu(s, 2, 10);
     EXPECT_TRUE(s.textAt(9 + 2, 10 + 10, "Brellomatic"));
     for (auto [r, c] : {std::pair{1, 1}, {30, 100}, {15, 5}, {15, 95}, {1, 50}, {29, 50}}) {
         EXPECT_EQ(s.pcBg(r, c), kBlue) << r << "," << c;
@@ -81,7 +74,7 @@ TEST(TerminalSizes, LargerTerminalShowsTheScreenCentredOnTheBorderColour) {
 
 TEST(TerminalSizes, TooSmallShowsANoticeAndTheMenuComesBackWhole) {
     Session s;
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     std::vector<Cell> menu = allCells(s);
     s.resize(20, 60);
     ASSERT_TRUE(s.waitUntil([&] {
@@ -95,7 +88,7 @@ TEST(TerminalSizes, TooSmallShowsANoticeAndTheMenuComesBackWhole) {
 
 TEST(TerminalSizes, ResizeWhileTypingKeepsTheLine) {
     Session s;
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     s.send("12");
     ASSERT_TRUE(s.waitForText(20, 52, "? 12"));
     s.resize(30, 100);
@@ -108,7 +101,7 @@ TEST(TerminalSizes, ResizeWhileTypingKeepsTheLine) {
 
 TEST(BadInput, PastedTextIsTakenKeyByKeyAndInvalidBytesNeverShow) {
     Session s;
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     // 300 characters: the 45 past the line's 255 ring the bell; bytes that are no
     // UTF-8 are dropped.
     s.send(std::string(150, 'x') + "\xff\xfe\xc3" + std::string(150, 'y'));
@@ -119,7 +112,7 @@ TEST(BadInput, PastedTextIsTakenKeyByKeyAndInvalidBytesNeverShow) {
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 'y'), 105);
     s.send("\r");  // a wrong entry: one bell more, and the menu again
     ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 46; }));
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
 }
 
 // The Linux console takes no DECSCUSR (it would show a stray "q"): its own cursor
@@ -128,7 +121,7 @@ TEST(CursorShapes, OnTheLinuxConsoleTheConsolesOwnSequencesAreUsed) {
     Options o;
     o.env = {{"TERM", "linux"}};
     Session s(o);
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     s.send("\033[2~");  // Ins: the insert cursor
     ASSERT_TRUE(s.waitUntil([&] { return s.output().find("\033[?4c") != std::string::npos; }));
     s.send("\x03");
@@ -152,7 +145,7 @@ TEST_P(SignalAtTheMenu, EndsAsExpectedWithTheTerminalPutBack) {
     // Under the sanitizers their own fault handler would answer the signal first.
     o.env = {{"ASAN_OPTIONS", "handle_segv=0"}};
     Session s(o);
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     ASSERT_FALSE(modesRestored(s));
     kill(s.pid(), c.signal);
     int status = s.waitExit();
@@ -171,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheMenu,
 
 TEST(Signals, InterruptAtTheMenuWritesBreak) {
     Session s;
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     kill(s.pid(), SIGINT);
     ASSERT_TRUE(s.waitForText(20, 52, "? *Break*")) << s.screenText();
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
@@ -179,7 +172,7 @@ TEST(Signals, InterruptAtTheMenuWritesBreak) {
 
 TEST(Signals, StopPutsTheTerminalBackAndContinueRedraws) {
     Session s;
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     kill(s.pid(), SIGTSTP);
     int status = 0;
     ASSERT_EQ(waitpid(s.pid(), &status, WUNTRACED), s.pid());
@@ -188,14 +181,14 @@ TEST(Signals, StopPutsTheTerminalBackAndContinueRedraws) {
     s.send("\033[2J");  // nothing reads this; the screen is scribbled on by "someone else"
     kill(s.pid(), SIGCONT);
     ASSERT_TRUE(s.waitUntil([&] { return !modesRestored(s); }));
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     s.send("\x03");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
 
 // Chapter one's first page, waiting for the space bar.
 void openChapterOne(Session& s) {
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     s.send("1\r");
     ASSERT_TRUE(s.waitForText(23, 22, "Press SPACE BAR for next page!")) << s.screenText();
     ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
@@ -241,7 +234,7 @@ TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
     Session s(o);
     ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
     s.send("\"$TUTORIAL\"\r");
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     pid_t tutorial = childOf(s.pid());
     ASSERT_GT(tutorial, 0);
     kill(tutorial, SIGTSTP);
@@ -252,7 +245,7 @@ TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
     s.drain(300ms);
     EXPECT_EQ(s.screenText().find("PRESENTS!"), std::string::npos) << s.screenText();
     s.send("fg\r");
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     EXPECT_TRUE(s.textAt(9, 10, "Brellomatic")) << s.screenText();
     s.send("\x03");
     ASSERT_TRUE(s.waitForText(20, 52, "? *Break*"));
@@ -260,7 +253,7 @@ TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
 
 TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
     Session s;
-    waitForMenuAt(s, 0, 0);
+    waitForMenu(s);
     s.hangUp();
     EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
 }
