@@ -147,7 +147,7 @@ void printFigures() {
     std::printf("%-40s %8s %8s %8s\n", "present()", "sent", "least", "over");
     for (Charset charset : {Charset::Utf8, Charset::Ascii}) {
         const char* name = charset == Charset::Utf8 ? "UTF-8" : "ASCII";
-        Renderer renderer(charset, [](std::string_view) {});
+        Renderer renderer({charset}, [](std::string_view) {});
         std::size_t firstSent = sentBytes(renderer, first);
         std::size_t firstLeast = leastBytes(std::nullopt, first, charset);
         std::size_t greySent = sentBytes(renderer, grey);
@@ -170,7 +170,7 @@ void BM_PresentFirstMenu(benchmark::State& state) {
     console::Screen first = firstMenu();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Renderer renderer(Charset::Utf8, [](std::string_view) {});
+        Renderer renderer({Charset::Utf8}, [](std::string_view) {});
         bytes = renderer.present(first);
         benchmark::DoNotOptimize(bytes);
     }
@@ -181,7 +181,7 @@ BENCHMARK(BM_PresentFirstMenu);
 void BM_PresentGreyRedraw(benchmark::State& state) {
     console::Screen first = firstMenu();
     console::Screen grey = greyMenu();
-    Renderer renderer(Charset::Utf8, [](std::string_view) {});
+    Renderer renderer({Charset::Utf8}, [](std::string_view) {});
     std::size_t bytes = 0;
     for (auto _ : state) {
         renderer.present(first);
@@ -194,7 +194,7 @@ BENCHMARK(BM_PresentGreyRedraw);
 
 void BM_PresentUnchanged(benchmark::State& state) {
     console::Screen first = firstMenu();
-    Renderer renderer(Charset::Utf8, [](std::string_view) {});
+    Renderer renderer({Charset::Utf8}, [](std::string_view) {});
     renderer.present(first);
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -67,8 +67,14 @@ void start(int, char**) {
     hooks.wakeFd = signals::wakeFd();
     hooks.takeEvents = [] { return signals::take(); };
     hooks.restoreSignals = [] { signals::uninstall(); };
-    gDevice.emplace(tty, charset, gGuard, std::move(hooks), colourDepthOf(std::getenv("COLORTERM")),
-                    cursorDialect);
+    TerminalTraits traits;
+    traits.charset = charset;
+    traits.depth = colourDepthOf(std::getenv("COLORTERM"));
+    traits.cursorDialect = cursorDialect;
+    traits.erasesInColour =
+        erasesInColourFor(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+    gDevice.emplace(tty, traits, gGuard, std::move(hooks));
+    gDevice->probeRepeats();
     platform::setConsoleDevice(&*gDevice);
     platform::setProcess(&processServices());
     // A way out that forgot the restore still leaves a usable terminal.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <initializer_list>
+#include <limits>
 
 #include "console/cp437.hpp"
 #include "platform/posix/palette.hpp"
@@ -12,9 +13,23 @@ namespace platform::posix {
 
 namespace {
 
+using Pen = Renderer::Pen;
+using TermCell = Renderer::TermCell;
+
 // DECSCUSR styles: the PC cursor blinks, as an underline or, in insert mode, a block.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
+
+constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max() / 4;
+// A frame smaller than this cannot be beaten by clearing the screen and drawing it
+// all again, so that is not even tried.
+constexpr std::size_t kClearWorthTrying = 16;
+// The parameter that resets every attribute in SGR.
+constexpr std::string_view kSgrReset = "0";
+
+int digitCount(int value) {
+    return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 10;
+}
 
 void appendNumber(std::string& out, int value) {
     char digits[12];
@@ -32,6 +47,9 @@ std::string csi(int count, char final) {
     if (count != 1) appendNumber(s, count);
     s += final;
     return s;
+}
+std::size_t csiSize(int count) {
+    return count == 1 ? 3 : 3 + static_cast<std::size_t>(digitCount(count));
 }
 
 // Absolute position, 0-based in, shortest spelling out.
@@ -51,10 +69,681 @@ void appendSgrParam(std::string& params, int value) {
     appendNumber(params, value);
 }
 
+std::string_view glyphOf(Charset charset, char ch) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (charset == Charset::Ascii) return console::kCp437ToAscii.substr(byte, 1);
+    return console::utf8Of(ch);
+}
+
+// The characters that show as a blank, which shows only its background.
+constexpr auto kBlanks = [] {
+    std::array<std::array<bool, 256>, 2> blank{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        blank[0][byte] = console::kCp437ToUnicode[byte] == u' ';
+        blank[1][byte] = console::kCp437ToAscii[byte] == ' ';
+    }
+    return blank;
+}();
+
+bool isBlankGlyph(Charset charset, char ch) {
+    return kBlanks[charset == Charset::Ascii ? 1 : 0][static_cast<unsigned char>(ch)];
+}
+
+// One control step of a cursor move.
+struct Step {
+    // 0 none; CR; LF, BS, 'M' (RI) `count` times; 'N' CR and `count` LFs; 'H' CUP to
+    // row `count`, `column`; else the final byte of a CSI with the number `count`.
+    char kind = 0;
+    int count = 0;
+    int column = 0;
+    std::size_t size() const;
+    void appendTo(std::string& out) const;
+};
+
+// A way for the cursor: up to two steps, then perhaps the target row's cells written
+// again from `rewriteFrom` up to the target.
+struct Way {
+    std::array<Step, 2> steps{};
+    int rewriteFrom = -1;
+    std::size_t cost = kNever;
+};
+
+std::size_t Step::size() const {
+    switch (kind) {
+        case 0:
+            return 0;
+        case '\r':
+            return 1;
+        case '\n':
+        case '\b':
+            return static_cast<std::size_t>(count);
+        case 'M':
+            return 2 * static_cast<std::size_t>(count);
+        case 'N':
+            return 1 + static_cast<std::size_t>(count);
+        case 'H':
+            return 3 + (count > 0 ? static_cast<std::size_t>(digitCount(count + 1)) : 0) +
+                   (column > 0 ? 1 + static_cast<std::size_t>(digitCount(column + 1)) : 0);
+        default:
+            return csiSize(count);
+    }
+}
+
+void Step::appendTo(std::string& out) const {
+    switch (kind) {
+        case 0:
+            break;
+        case '\r':
+            out += '\r';
+            break;
+        case '\n':
+        case '\b':
+            out.append(static_cast<std::size_t>(count), kind);
+            break;
+        case 'M':
+            for (int k = 0; k < count; ++k) out += "\033M";
+            break;
+        case 'N':
+            out += '\r';
+            out.append(static_cast<std::size_t>(count), '\n');
+            break;
+        case 'H':
+            out += cup(count, column);
+            break;
+        default:
+            out += csi(count, kind);
+            break;
+    }
+}
+
+template <typename Rewrite>
+Way planMove(int fromRow, int fromColumn, int row, int column, Rewrite rewrite) {
+    if (fromRow == row && fromColumn == column) return Way{{}, -1, 0};
+    Way best;
+    best.steps[0] = Step{'H', row, column};
+    best.cost = best.steps[0].size();
+    auto consider = [&](Step first, Step second, int rewriteFrom) {
+        std::size_t cost = first.size() + second.size();
+        if (cost >= best.cost) return;
+        if (rewriteFrom >= 0) {
+            std::size_t again = rewrite(rewriteFrom, best.cost - cost);
+            if (again >= kNever) return;
+            cost += again;
+        }
+        if (cost < best.cost) best = Way{{first, second}, rewriteFrom, cost};
+    };
+    // Along the target row from `from` (-1: not known), after `head`.
+    auto along = [&](Step head, int from) {
+        if (from == column) return consider(head, {}, -1);
+        consider(head, column == 0 ? Step{'\r', 1} : Step{'G', column + 1}, -1);
+        if (column > 0) consider(head, Step{'\r', 1}, 0);
+        if (from < 0) return;
+        if (column > from) {
+            consider(head, Step{'C', column - from}, -1);
+            consider(head, {}, from);
+        } else {
+            int back = from - column;
+            if (back <= 3) consider(head, Step{'\b', back}, -1);
+            consider(head, Step{'D', back}, -1);
+        }
+    };
+    if (fromRow < 0) return best;
+    int down = row - fromRow;
+    if (down == 0) {
+        along({}, fromColumn);
+    } else if (down > 0) {
+        // A line feed never scrolls here: the row below exists. Output processing is
+        // off, so it keeps the column.
+        if (down <= 3) {
+            along(Step{'\n', down}, fromColumn);
+            along(Step{'N', down}, 0);
+        }
+        along(Step{'B', down}, fromColumn);
+        along(Step{'E', down}, 0);
+    } else {
+        if (down >= -2) along(Step{'M', -down}, fromColumn);
+        along(Step{'A', -down}, fromColumn);
+        along(Step{'F', -down}, 0);
+    }
+    if (down != 0) along(Step{'d', row + 1}, fromColumn);
+    return best;
+}
+
+// Writes one frame's changes into `out` and keeps `shown` up to date with them.
+// Several writers may try different ways on copies of the same state; the shorter
+// output wins.
+class FrameWriter {
+public:
+    FrameWriter(const TerminalTraits& traits, TerminalSize size, const Layout& layout,
+                const Renderer::Wanted& wanted, Renderer::Shown& shown, std::string& out)
+        : traits_(traits),
+          size_(size),
+          layout_(layout),
+          wanted_(wanted),
+          shown_(shown),
+          out_(out) {}
+
+    // ED: every cell blank in the pen's background.
+    void clearAll(Pen pen);
+    // Every cell that differs from the model.
+    void writeChanges();
+    void moveTo(int row, int column);
+    void setPen(Pen pen);
+
+    // The terminal rows this writer changed cells on; none when first > last.
+    int firstRowWritten() const { return firstRow_; }
+    int lastRowWritten() const { return lastRow_; }
+
+private:
+    std::string_view glyph(char ch) const { return glyphOf(traits_.charset, ch); }
+    std::string sgrFor(Pen from, bool known, Pen to) const;
+    // The bytes of the SGR from a known `from` to `to`.
+    std::size_t sgrSize(Pen from, Pen to) const;
+    bool isBlank(char ch) const { return isBlankGlyph(traits_.charset, ch); }
+    bool mayRepeat(char ch) const {
+        if (traits_.repeats == Repeats::All) return true;
+        return traits_.repeats == Repeats::Ascii && glyph(ch).size() == 1;
+    }
+    // A blank shows only its background, so only that counts.
+    bool looksSame(const TermCell& shown, const TermCell& want) const {
+        if (!shown.known) return false;
+        if (isBlank(want.ch)) return isBlank(shown.ch) && shown.pen.bg == want.pen.bg;
+        return shown.ch == want.ch && shown.pen == want.pen;
+    }
+    bool rowHasScreen(int row) const {
+        return row >= layout_.top && row < layout_.top + layout_.rows;
+    }
+    bool inScreen(int row, int column) const {
+        return rowHasScreen(row) && column >= layout_.left &&
+               column < layout_.left + console::kColumns;
+    }
+    std::size_t screenIndex(int row, int column) const {
+        return static_cast<std::size_t>((row - layout_.top) * console::kColumns +
+                                        (column - layout_.left));
+    }
+    // The border cells of a row: [0] left of the screen (all of a row outside it),
+    // [1] right of it.
+    int sideOf(int row, int column) const {
+        return rowHasScreen(row) && column >= layout_.left ? 1 : 0;
+    }
+    int sideEnd(int row, int side) const {
+        return side == 0 && rowHasScreen(row) ? layout_.left : size_.columns;
+    }
+    TermCell wantAt(int row, int column) const {
+        if (inScreen(row, column)) return wanted_.cells[screenIndex(row, column)];
+        return TermCell{' ', Pen{7, wanted_.border, false}, true};
+    }
+    TermCell shownAt(int row, int column) const {
+        if (inScreen(row, column)) return shown_.cells[screenIndex(row, column)];
+        int colour = shown_.border[static_cast<std::size_t>(row)][sideOf(row, column)];
+        if (colour < 0) return TermCell{};
+        return TermCell{' ', Pen{7, static_cast<std::uint8_t>(colour), false}, true};
+    }
+    bool changed(int row, int column) const {
+        return !looksSame(shownAt(row, column), wantAt(row, column));
+    }
+    // The first changed column from `from` on, up to `limit`; past it: the row's end.
+    int nextChanged(int row, int from, int limit = std::numeric_limits<int>::max()) const;
+
+    // Changed cells written in one go: a row's run of changes, with the gaps in it
+    // that writing again costs less than jumping over, in one set of colours.
+    struct Span {
+        int row, first, last;
+        Pen in;        // the colours it starts in (only the background, if blank)
+        bool inBlank;  // it starts with a blank
+        Pen out;       // the colours it ends in
+        int exit;      // where it leaves the cursor; -1 not known
+    };
+    // Where the cursor and colours stand, for reckoning the cost of what comes next.
+    struct At {
+        int row, column;
+        Pen pen;
+        bool penKnown;
+    };
+    std::vector<Span> spans() const;
+    // The runs, each next the one cheapest to go on with; `cost`: the moves and
+    // colour changes between them, as reckoned.
+    std::vector<std::size_t> nearestOrder(const std::vector<Span>& spans, std::size_t& cost) const;
+    std::size_t costOfGoingOn(const At& at, const Span& span) const;
+    int endOfChange(int row, int column) const;
+    void writeSpan(const Span& span);
+    int writeGlyphs(int row, int column);
+    int writeBlanks(int row, int column, int limit);
+    Pen penForBlanks(std::uint8_t bg, int row, int next) const;
+    // Bytes that writing cells [from, to) again as they stand would take in the
+    // current colours; kNever when one of them cannot be, or past `limit`.
+    std::size_t rewriteCost(int row, int from, int to, std::size_t limit) const {
+        return shown_.penKnown ? rewriteCost(row, from, to, limit, shown_.pen) : kNever;
+    }
+    std::size_t rewriteCost(int row, int from, int to, std::size_t limit, Pen pen) const;
+    void put(int row, char ch);
+    void advance(int by);
+    void markBlanks(int row, int from, int to, Pen pen);
+    void touch(int row) {
+        firstRow_ = std::min(firstRow_, row);
+        lastRow_ = std::max(lastRow_, row);
+    }
+
+    const TerminalTraits& traits_;
+    TerminalSize size_;
+    const Layout& layout_;
+    const Renderer::Wanted& wanted_;
+    Renderer::Shown& shown_;
+    std::string& out_;
+    int firstRow_ = std::numeric_limits<int>::max();
+    int lastRow_ = -1;
+};
+
+int FrameWriter::nextChanged(int row, int from, int limit) const {
+    int column = from;
+    int end = limit < size_.columns ? limit + 1 : size_.columns;
+    while (column < end) {
+        if (!inScreen(row, column)) {
+            // A side of the border is all right or all wrong.
+            int side = sideOf(row, column);
+            if (shown_.border[static_cast<std::size_t>(row)][side] != wanted_.border) return column;
+            column = sideEnd(row, side);
+            continue;
+        }
+        if (changed(row, column)) return column;
+        ++column;
+    }
+    return size_.columns;
+}
+
+void FrameWriter::clearAll(Pen pen) {
+    setPen(pen);
+    // ED 0 from the top left corner is one byte shorter than ED 2.
+    out_ += shown_.row == 0 && shown_.column == 0 ? "\033[J" : "\033[2J";
+    for (TermCell& cell : shown_.cells) cell = TermCell{' ', pen, true};
+    for (int row = 0; row < size_.rows; ++row) {
+        shown_.border[static_cast<std::size_t>(row)].fill(static_cast<std::int8_t>(pen.bg));
+    }
+    firstRow_ = 0;
+    lastRow_ = size_.rows - 1;
+}
+
+void FrameWriter::writeChanges() {
+    std::vector<Span> all = spans();
+    // Row by row, unless going to whichever run is cheapest next comes out shorter.
+    std::size_t inRows = 0;
+    At at{shown_.row, shown_.column, shown_.pen, shown_.penKnown};
+    for (const Span& span : all) {
+        inRows += costOfGoingOn(at, span);
+        at = At{span.row, span.exit, span.out, true};
+    }
+    std::size_t nearest = 0;
+    std::vector<std::size_t> order = nearestOrder(all, nearest);
+    if (nearest < inRows) {
+        for (std::size_t k : order) writeSpan(all[k]);
+    } else {
+        for (const Span& span : all) writeSpan(span);
+    }
+}
+
+int FrameWriter::endOfChange(int row, int column) const {
+    while (column < size_.columns && changed(row, column)) {
+        column = inScreen(row, column) ? column + 1 : sideEnd(row, sideOf(row, column));
+    }
+    return column;
+}
+
+std::vector<FrameWriter::Span> FrameWriter::spans() const {
+    std::vector<Span> all;
+    for (int row = 0; row < size_.rows; ++row) {
+        if (!rowHasScreen(row) &&
+            shown_.border[static_cast<std::size_t>(row)][0] == wanted_.border) {
+            continue;
+        }
+        for (int column = nextChanged(row, 0); column < size_.columns;) {
+            int end = endOfChange(row, column);
+            for (;;) {
+                int next = nextChanged(row, end);
+                if (next >= size_.columns) break;
+                TermCell before = wantAt(row, end - 1), after = wantAt(row, next);
+                bool sameColours = isBlank(before.ch) || isBlank(after.ch)
+                                       ? before.pen.bg == after.pen.bg
+                                       : before.pen == after.pen;
+                std::size_t jump = csiSize(next - end);
+                if (!sameColours || rewriteCost(row, end, next, jump, before.pen) > jump) break;
+                end = endOfChange(row, next);
+            }
+            Span span{row,
+                      column,
+                      end - 1,
+                      wantAt(row, column).pen,
+                      isBlank(wantAt(row, column).ch),
+                      wantAt(row, end - 1).pen,
+                      end < size_.columns ? end : -1};
+            int blanks = 0;
+            for (int c = end - 1; c >= column && isBlank(wantAt(row, c).ch) && changed(row, c);
+                 --c) {
+                ++blanks;
+            }
+            if (blanks > 0) {
+                // Ends blank: in the colours of its last glyph, on the blanks' background.
+                for (int c = end - 1 - blanks; c >= column; --c) {
+                    if (!isBlank(wantAt(row, c).ch)) {
+                        span.out = wantAt(row, c).pen;
+                        break;
+                    }
+                }
+                span.out.bg = wantAt(row, end - 1).pen.bg;
+                if (traits_.erasesInColour && blanks > 3) span.exit = end - blanks;
+            }
+            all.push_back(span);
+            column = nextChanged(row, end);
+        }
+    }
+    return all;
+}
+
+std::size_t FrameWriter::costOfGoingOn(const At& at, const Span& span) const {
+    Way way = planMove(at.row, at.column, span.row, span.first, [&](int from, std::size_t limit) {
+        return at.penKnown ? rewriteCost(span.row, from, span.first, limit, at.pen) : kNever;
+    });
+    std::size_t colours = 0;
+    if (!at.penKnown) {
+        colours = 10;
+    } else if (span.inBlank ? at.pen.bg != span.in.bg : !(at.pen == span.in)) {
+        Pen to = span.in;
+        if (span.inBlank) {
+            to.fg = at.pen.fg;
+            to.blink = at.pen.blink;
+        }
+        colours = sgrSize(at.pen, to);
+    }
+    return way.cost + colours;
+}
+
+// Each next the run that is cheapest to go on with from where the last left off,
+// among those a few rows up or down and the first one left in reading order.
+std::vector<std::size_t> FrameWriter::nearestOrder(const std::vector<Span>& all,
+                                                   std::size_t& cost) const {
+    std::vector<std::size_t> order;
+    std::vector<bool> done(all.size(), false);
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(size_.rows) + 1, all.size());
+    for (std::size_t k = all.size(); k-- > 0;) rowStart[static_cast<std::size_t>(all[k].row)] = k;
+    for (std::size_t r = rowStart.size() - 1; r-- > 0;)
+        rowStart[r] = std::min(rowStart[r], rowStart[r + 1]);
+    At at{shown_.row, shown_.column, shown_.pen, shown_.penKnown};
+    std::size_t firstLeft = 0;
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        while (done[firstLeft]) ++firstLeft;
+        std::size_t best = firstLeft;
+        std::size_t bestCost = costOfGoingOn(at, all[firstLeft]);
+        if (at.row >= 0) {
+            std::size_t from = rowStart[static_cast<std::size_t>(std::max(at.row - 3, 0))];
+            std::size_t to = rowStart[static_cast<std::size_t>(std::min(at.row + 4, size_.rows))];
+            for (std::size_t k = std::max(from, firstLeft); k < to; ++k) {
+                if (done[k]) continue;
+                // No move to another row is cheaper than LF for each row down, or RI.
+                int down = all[k].row - at.row;
+                std::size_t least = down > 0   ? static_cast<std::size_t>(std::min(down, 3))
+                                    : down < 0 ? 2
+                                               : 0;
+                if (least >= bestCost) continue;
+                std::size_t going = costOfGoingOn(at, all[k]);
+                if (going < bestCost) {
+                    best = k;
+                    bestCost = going;
+                }
+            }
+        }
+        done[best] = true;
+        order.push_back(best);
+        cost += bestCost;
+        const Span& span = all[best];
+        at = At{span.row, span.exit, span.out, true};
+    }
+    return order;
+}
+
+void FrameWriter::writeSpan(const Span& span) {
+    int row = span.row;
+    for (int column = span.first; column <= span.last;
+         column = nextChanged(row, column, span.last)) {
+        moveTo(row, column);
+        touch(row);
+        column = isBlank(wantAt(row, column).ch) ? writeBlanks(row, column, span.last)
+                                                 : writeGlyphs(row, column);
+    }
+}
+
+void FrameWriter::put(int row, char ch) {
+    out_ += glyph(ch);
+    int column = shown_.column;
+    if (inScreen(row, column))
+        shown_.cells[screenIndex(row, column)] = TermCell{ch, shown_.pen, true};
+    advance(1);
+}
+
+void FrameWriter::advance(int by) {
+    // Autowrap is off, so the last column holds the cursor; some terminals disagree
+    // about where it then stands, so it counts as unknown.
+    shown_.column = shown_.column + by < size_.columns ? shown_.column + by : -1;
+}
+
+// Writes the glyph at `column`, and with REP the run of the same glyph after it.
+int FrameWriter::writeGlyphs(int row, int column) {
+    TermCell want = wantAt(row, column);
+    setPen(want.pen);
+    put(row, want.ch);
+    if (!mayRepeat(want.ch) || shown_.column < 0) return column + 1;
+    int last = column;
+    for (int c = column + 1; c < size_.columns; ++c) {
+        TermCell next = wantAt(row, c);
+        if (next.ch != want.ch || next.pen != want.pen) break;
+        if (changed(row, c)) last = c;
+    }
+    int count = last - column;
+    if (count < 1 || csiSize(count) >= static_cast<std::size_t>(count) * glyph(want.ch).size()) {
+        return column + 1;
+    }
+    out_ += csi(count, 'b');
+    for (int c = column + 1; c <= last; ++c) {
+        if (inScreen(row, c)) shown_.cells[screenIndex(row, c)] = want;
+    }
+    advance(count);
+    return last + 1;
+}
+
+// The background for a run of blanks, and, where the glyph that comes next on the
+// row has that background, its colours too, so that no change is needed for it.
+Pen FrameWriter::penForBlanks(std::uint8_t bg, int row, int next) const {
+    if (shown_.penKnown && shown_.pen.bg == bg) return shown_.pen;
+    Pen pen = shown_.penKnown ? shown_.pen : Pen{};
+    pen.bg = bg;
+    if (next < size_.columns) {
+        TermCell after = wantAt(row, next);
+        if (!isBlank(after.ch) && after.pen.bg == bg) pen = after.pen;
+    }
+    return pen;
+}
+
+// A run of blanks in one background from `column`: written as spaces, or erased
+// (ECH, or EL to the end of the row), whichever reaches the next change cheapest.
+int FrameWriter::writeBlanks(int row, int column, int limit) {
+    std::uint8_t bg = wantAt(row, column).pen.bg;
+    int last = column;
+    int end = column;
+    for (; end < size_.columns; ++end) {
+        TermCell want = wantAt(row, end);
+        if (!isBlank(want.ch) || want.pen.bg != bg) break;
+        if (changed(row, end)) last = end;
+    }
+    int count = last - column + 1;
+    int next = nextChanged(row, last + 1);
+    if (next > limit) next = size_.columns;  // what comes next is elsewhere
+    setPen(penForBlanks(bg, row, next));
+
+    // From where each way leaves the cursor to the next change on the row.
+    std::size_t between = 0, overErased = 0;
+    if (next < size_.columns) {
+        std::size_t absolute = csiSize(next + 1);
+        std::size_t rewrite = rewriteCost(row, last + 1, next, absolute);
+        between = std::min({csiSize(next - last - 1), absolute, rewrite});
+        if (next == last + 1) between = 0;
+        overErased = std::min(
+            {csiSize(next - column), absolute, rewrite == kNever ? kNever : rewrite + count});
+    }
+    std::size_t spaces = static_cast<std::size_t>(count);
+    bool repeatSpaces = mayRepeat(' ') && count > 1 && 1 + csiSize(count - 1) < spaces;
+    if (repeatSpaces) spaces = 1 + csiSize(count - 1);
+    std::size_t best = spaces + between;
+    enum class Blanking { Spaces, Ech, El } way = Blanking::Spaces;
+    if (traits_.erasesInColour) {
+        if (end == size_.columns && 3 + overErased < best) {
+            way = Blanking::El;
+            best = 3 + overErased;
+        }
+        if (csiSize(count) + overErased < best) way = Blanking::Ech;
+    }
+
+    switch (way) {
+        case Blanking::Spaces:
+            if (repeatSpaces) {
+                out_ += ' ';
+                out_ += csi(count - 1, 'b');
+            } else {
+                out_.append(static_cast<std::size_t>(count), ' ');
+            }
+            markBlanks(row, column, last + 1, shown_.pen);
+            advance(count);
+            break;
+        case Blanking::Ech:
+            out_ += csi(count, 'X');
+            markBlanks(row, column, last + 1, shown_.pen);
+            break;
+        case Blanking::El:
+            out_ += "\033[K";
+            markBlanks(row, column, size_.columns, shown_.pen);
+            break;
+    }
+    return last + 1;
+}
+
+void FrameWriter::markBlanks(int row, int from, int to, Pen pen) {
+    for (int column = std::max(from, layout_.left);
+         column < std::min(to, layout_.left + console::kColumns) && rowHasScreen(row); ++column) {
+        shown_.cells[screenIndex(row, column)] = TermCell{' ', pen, true};
+    }
+    auto& border = shown_.border[static_cast<std::size_t>(row)];
+    auto mark = [&](int side, int first, int end) {
+        if (first >= end) return;
+        if (from <= first && to >= end) {
+            border[side] = static_cast<std::int8_t>(pen.bg);
+        } else if (from < end && to > first) {
+            border[side] = -1;  // partly painted: drawn again next time
+        }
+    };
+    if (rowHasScreen(row)) {
+        mark(0, 0, layout_.left);
+        mark(1, layout_.left + console::kColumns, size_.columns);
+    } else {
+        mark(0, 0, size_.columns);
+    }
+}
+
+std::size_t FrameWriter::rewriteCost(int row, int from, int to, std::size_t limit, Pen pen) const {
+    std::size_t bytes = 0;
+    for (int column = from; column < to; ++column) {
+        TermCell shown = shownAt(row, column);
+        TermCell want = wantAt(row, column);
+        if (!looksSame(shown, want)) return kNever;
+        bool fits = isBlank(want.ch) ? pen.bg == want.pen.bg : pen == want.pen;
+        if (!fits) return kNever;
+        bytes += glyph(want.ch).size();
+        if (bytes > limit) return kNever;
+    }
+    return bytes;
+}
+
+void FrameWriter::moveTo(int row, int column) {
+    if (shown_.row == row && shown_.column == column) return;
+    Way way = planMove(shown_.row, shown_.column, row, column, [&](int from, std::size_t limit) {
+        return rewriteCost(row, from, column, limit);
+    });
+    for (const Step& step : way.steps) step.appendTo(out_);
+    if (way.rewriteFrom >= 0) {
+        for (int c = way.rewriteFrom; c < column; ++c) out_ += glyph(wantAt(row, c).ch);
+    }
+    shown_.row = row;
+    shown_.column = column;
+}
+
+// The SGR parameters that take the terminal from `from` (`known` false: from
+// whatever another program left) to `to`: only what differs, or a reset and all.
+std::string FrameWriter::sgrFor(Pen from, bool known, Pen to) const {
+    const SgrColour& fg = kPalette[to.fg & 15];
+    const SgrColour& bg = kPalette[to.bg & 15];
+    auto appendColour = [this](std::string& params, const SgrColour& colour, bool foreground) {
+        if (traits_.depth == ColourDepth::Ansi16) {
+            appendSgrParam(params, foreground ? colour.foreground : colour.background);
+            return;
+        }
+        appendSgrParam(params, foreground ? 38 : 48);
+        appendSgrParam(params, 2);
+        appendSgrParam(params, static_cast<int>(colour.rgb >> 16));
+        appendSgrParam(params, static_cast<int>((colour.rgb >> 8) & 0xFF));
+        appendSgrParam(params, static_cast<int>(colour.rgb & 0xFF));
+    };
+    // From scratch: a reset first, since another program may have left bold,
+    // underline or reverse on.
+    std::string full(kSgrReset);
+    if (to.blink) appendSgrParam(full, kSgrBlink);
+    appendColour(full, fg, true);
+    appendColour(full, bg, false);
+    if (!known) return full;
+    std::string change;
+    if (to.blink != from.blink) appendSgrParam(change, to.blink ? kSgrBlink : kSgrBlinkOff);
+    if (to.fg != from.fg) appendColour(change, fg, true);
+    if (to.bg != from.bg) appendColour(change, bg, false);
+    return change.size() <= full.size() ? change : full;
+}
+
+std::size_t FrameWriter::sgrSize(Pen from, Pen to) const {
+    if (from == to) return 0;
+    if (traits_.depth != ColourDepth::Ansi16) return sgrFor(from, true, to).size() + 3;
+    auto params = [](std::initializer_list<int> values) {
+        std::size_t bytes = 0;
+        for (int v : values)
+            bytes += (bytes > 0 ? 1u : 0u) + static_cast<std::size_t>(digitCount(v));
+        return bytes;
+    };
+    int fg = kPalette[to.fg & 15].foreground, bg = kPalette[to.bg & 15].background;
+    std::size_t full = to.blink ? params({0, kSgrBlink, fg, bg}) : params({0, fg, bg});
+    std::size_t change = 0, count = 0;
+    auto add = [&](int value) {
+        change += static_cast<std::size_t>(digitCount(value));
+        ++count;
+    };
+    if (to.blink != from.blink) add(to.blink ? kSgrBlink : kSgrBlinkOff);
+    if (to.fg != from.fg) add(fg);
+    if (to.bg != from.bg) add(bg);
+    change += count - 1;
+    return 3 + std::min(change, full);
+}
+
+void FrameWriter::setPen(Pen pen) {
+    if (shown_.penKnown && pen == shown_.pen) return;
+    out_ += "\033[";
+    out_ += sgrFor(shown_.pen, shown_.penKnown, pen);
+    out_ += 'm';
+    shown_.pen = pen;
+    shown_.penKnown = true;
+}
+
 }  // namespace
+
+TerminalSize boundedSize(TerminalSize size) {
+    return {std::clamp(size.rows, 0, kLargestTerminal.rows),
+            std::clamp(size.columns, 0, kLargestTerminal.columns)};
+}
 
 Layout layoutFor(TerminalSize size) {
     Layout layout;
+    size = boundedSize(size);
     if (size.columns < kSmallestTerminal.columns || size.rows < kSmallestTerminal.rows) {
         layout.fits = false;
         return layout;
@@ -72,13 +761,13 @@ std::vector<std::string> tooSmallNotice(TerminalSize size) {
     text += "~columns and ";
     appendNumber(text, kSmallestTerminal.rows);
     text += "~rows. This one has ";
-    appendNumber(text, size.columns);
+    appendNumber(text, std::max(size.columns, 0));
     text += "~columns and ";
-    appendNumber(text, size.rows);
+    appendNumber(text, std::max(size.rows, 0));
     text += "~rows: please make it larger.";
 
     // Word-wrapped, since autowrap is off and a long line would be cut.
-    std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
+    std::size_t width = static_cast<std::size_t>(std::clamp(size.columns, 1, 1000));
     std::vector<std::string> lines;
     std::string line;
     auto flush = [&lines, &line] {
@@ -120,149 +809,39 @@ std::string_view cursorResetSequence(CursorDialect dialect) {
     return dialect == CursorDialect::LinuxConsole ? "\033[?0c" : "\033[0 q";
 }
 
-Renderer::Renderer(Charset charset, Sink sink, TerminalSize size, ColourDepth depth,
-                   CursorDialect cursorDialect)
-    : charset_(charset), depth_(depth), cursorDialect_(cursorDialect), sink_(std::move(sink)) {
+bool erasesInColourFor(const char* term, const char* sty, const char* tmux) {
+    if (sty != nullptr && *sty != '\0') return false;
+    std::string_view name = term == nullptr ? "" : term;
+    bool inTmux = tmux != nullptr && *tmux != '\0';
+    return !(name.starts_with("screen") && !inTmux);
+}
+
+Renderer::Renderer(TerminalTraits traits, Sink sink, TerminalSize size)
+    : traits_(traits), sink_(std::move(sink)) {
     resize(size);
 }
 
+void Renderer::forgetContents() {
+    for (TermCell& cell : shown_.cells) cell = TermCell{};
+    for (auto& sides : shown_.border) sides.fill(-1);
+    shown_.row = shown_.column = -1;
+}
+
 void Renderer::resize(TerminalSize size) {
-    size_ = size;
-    front_.assign(static_cast<std::size_t>(std::max(size.rows, 0) * std::max(size.columns, 0)),
-                  TermCell{});
-    row_ = column_ = -1;
+    size_ = boundedSize(size);
+    forgetContents();
     noticeShown_ = false;
 }
 
 void Renderer::invalidate() {
     resize(size_);
-    penKnown_ = false;
+    shown_.penKnown = false;
     cursorShown_ = Known::Unknown;
     cursorStyle_ = -1;
 }
 
-Renderer::TermCell Renderer::wanted(const console::Screen& screen, const Layout& layout, int row,
-                                    int column) const {
-    int screenRow = row - layout.top;
-    int screenColumn = column - layout.left;
-    if (screenRow < 0 || screenRow >= layout.rows || screenColumn < 0 ||
-        screenColumn >= console::kColumns) {
-        return TermCell{' ', Pen{7, static_cast<std::uint8_t>(screen.colours().border & 15), false},
-                        true};
-    }
-    const console::Cell& cell = screen.cellAt(screenRow + 1, screenColumn + 1);
-    return TermCell{cell.ch,
-                    Pen{static_cast<std::uint8_t>(cell.fg & 15),
-                        static_cast<std::uint8_t>(cell.bg & 7), cell.blink},
-                    true};
-}
-
-std::size_t Renderer::charBytes(char ch) const {
-    if (charset_ == Charset::Ascii) return 1;
-    return console::utf8Of(ch).size();
-}
-
-void Renderer::putChar(char ch) {
-    unsigned char byte = static_cast<unsigned char>(ch);
-    if (charset_ == Charset::Ascii) {
-        out_ += console::kCp437ToAscii[byte];
-    } else {
-        out_ += console::utf8Of(ch);
-    }
-    // Autowrap is off, so the last column holds the cursor; some terminals disagree
-    // about where it then stands, so it counts as unknown.
-    column_ = column_ + 1 < size_.columns ? column_ + 1 : -1;
-}
-
-void Renderer::setPen(Pen pen) {
-    if (penKnown_ && pen == pen_) return;
-    const SgrColour& fg = kPalette[pen.fg & 15];
-    const SgrColour& bg = kPalette[pen.bg & 15];
-    auto appendColour = [this](std::string& params, const SgrColour& colour, bool foreground) {
-        if (depth_ == ColourDepth::Ansi16) {
-            appendSgrParam(params, foreground ? colour.foreground : colour.background);
-            return;
-        }
-        appendSgrParam(params, foreground ? 38 : 48);
-        appendSgrParam(params, 2);
-        appendSgrParam(params, static_cast<int>(colour.rgb >> 16));
-        appendSgrParam(params, static_cast<int>((colour.rgb >> 8) & 0xFF));
-        appendSgrParam(params, static_cast<int>(colour.rgb & 0xFF));
-    };
-
-    // From scratch: a reset first, since another program may have left bold,
-    // underline or reverse on.
-    std::string full = "0";
-    if (pen.blink) appendSgrParam(full, kSgrBlink);
-    appendColour(full, fg, true);
-    appendColour(full, bg, false);
-
-    std::string change;
-    if (penKnown_) {
-        if (pen.blink != pen_.blink) appendSgrParam(change, pen.blink ? kSgrBlink : kSgrBlinkOff);
-        if (pen.fg != pen_.fg) appendColour(change, fg, true);
-        if (pen.bg != pen_.bg) appendColour(change, bg, false);
-    }
-    out_ += "\033[";
-    out_ += (penKnown_ && change.size() <= full.size()) ? change : full;
-    out_ += 'm';
-    pen_ = pen;
-    penKnown_ = true;
-}
-
-void Renderer::moveTo(int row, int column) {
-    if (row == row_ && column == column_) return;
-
-    std::string best = cup(row, column);
-    auto consider = [&best](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
-    };
-    if (row == row_) {
-        consider(column == 0 ? std::string("\r") : csi(column + 1, 'G'));
-        if (column_ >= 0) {
-            int ahead = column - column_;
-            if (ahead > 0) consider(csi(ahead, 'C'));
-            if (ahead == -1) consider("\b");
-            if (ahead < -1) consider(csi(-ahead, 'D'));
-        }
-    } else if (row_ >= 0) {
-        // A line feed never scrolls here: the row below exists. Output processing
-        // is off, so it keeps the column.
-        if (column == 0 && row == row_ + 1) consider("\r\n");
-        if (column == column_) {
-            consider(row == row_ + 1 ? std::string("\n")
-                                     : csi(std::abs(row - row_), row > row_ ? 'B' : 'A'));
-            consider(csi(row + 1, 'd'));
-        }
-    }
-
-    // Rewriting a few unchanged cells in the current colours can beat any move.
-    if (row == row_ && column_ >= 0 && column > column_ && penKnown_) {
-        std::size_t base = static_cast<std::size_t>(row * size_.columns);
-        std::size_t bytes = 0;
-        bool fits = true;
-        for (int c = column_; c < column && fits; ++c) {
-            const TermCell& cell = front_[base + static_cast<std::size_t>(c)];
-            fits = cell.known && cell.pen == pen_;
-            bytes += charBytes(cell.ch);
-            fits = fits && bytes < best.size();
-        }
-        if (fits) {
-            for (int c = column_; c < column;)
-                putChar(front_[base + static_cast<std::size_t>(c++)].ch);
-            row_ = row;
-            column_ = column;
-            return;
-        }
-    }
-    out_ += best;
-    row_ = row;
-    column_ = column;
-}
-
 void Renderer::drawNotice() {
     out_ += "\033[0m\033[2J";
-    penKnown_ = false;
     std::vector<std::string> lines = tooSmallNotice(size_);
     int row = 0;
     for (const std::string& line : lines) {
@@ -271,10 +850,23 @@ void Renderer::drawNotice() {
         out_ += line;
         ++row;
     }
-    row_ = column_ = -1;
+    // The notice is no part of the model: all of it counts as unknown.
+    forgetContents();
+    shown_.penKnown = false;
     leaveRow_ = std::min(row, std::max(size_.rows - 1, 0));
     leaveColumn_ = 0;
     noticeShown_ = true;
+}
+
+// A clear in `bg`, in the colours of the first glyph drawn on that background, so
+// that it needs no change.
+Renderer::Pen Renderer::clearingPen(std::uint8_t bg) const {
+    for (const TermCell& cell : wanted_.cells) {
+        if (cell.pen.bg == bg && !isBlankGlyph(traits_.charset, cell.ch)) return cell.pen;
+    }
+    Pen pen = shown_.penKnown ? shown_.pen : Pen{};
+    pen.bg = bg;
+    return pen;
 }
 
 void Renderer::placeCursor(const console::Screen& screen, const Layout& layout) {
@@ -287,10 +879,11 @@ void Renderer::placeCursor(const console::Screen& screen, const Layout& layout) 
         cursorShown_ = Known::No;
         return;
     }
-    moveTo(row, column);
+    FrameWriter writer(traits_, size_, layout, wanted_, shown_, out_);
+    writer.moveTo(row, column);
     int style = screen.cursorShape() == console::CursorShape::Block ? kBlockStyle : kUnderlineStyle;
     if (style != cursorStyle_) {
-        if (cursorDialect_ == CursorDialect::LinuxConsole) {
+        if (traits_.cursorDialect == CursorDialect::LinuxConsole) {
             // The console's cursor sizes: 2 an underline, 4 the lower half, as the PC
             // shows its insert cursor.
             out_ += style == kBlockStyle ? "\033[?4c" : "\033[?2c";
@@ -314,34 +907,81 @@ std::size_t Renderer::present(const console::Screen& screen) {
             if (cursorShown_ != Known::No) out_ += "\033[?25l";
             cursorShown_ = Known::No;
         }
-    } else {
-        bool drawing = false;
-        for (int row = 0; row < size_.rows; ++row) {
-            for (int column = 0; column < size_.columns; ++column) {
-                TermCell want = wanted(screen, layout, row, column);
-                TermCell& shown = front_[static_cast<std::size_t>(row * size_.columns + column)];
-                if (shown == want) continue;
-                if (!drawing) {
-                    // Plain output between frames (a report on standard output,
-                    // the same terminal) may have moved the cursor: the first move
-                    // of a frame is absolute.
-                    row_ = column_ = -1;
-                    drawing = true;
-                }
-                moveTo(row, column);
-                setPen(want.pen);
-                putChar(want.ch);
-                shown = want;
+        if (!out_.empty()) sink_(out_);
+        return out_.size();
+    }
+
+    wanted_.border = static_cast<std::uint8_t>(screen.colours().border & 15);
+    std::array<int, 8> blanks{};
+    for (int row = 0; row < console::kRows; ++row) {
+        for (int column = 0; column < console::kColumns; ++column) {
+            const console::Cell& cell = screen.cellAt(row + 1, column + 1);
+            Pen pen{static_cast<std::uint8_t>(cell.fg & 15), static_cast<std::uint8_t>(cell.bg & 7),
+                    cell.blink};
+            wanted_.cells[static_cast<std::size_t>(row * console::kColumns + column)] =
+                TermCell{cell.ch, pen, true};
+            if (row < layout.rows) ++blanks[pen.bg];
+        }
+    }
+
+    // The cells as they change, or all cleared first where that is shorter: in the
+    // border's colour or the screen's commonest background.
+    int cursorRowBefore = shown_.row;
+    Shown best = shown_;
+    std::string body;
+    bool tried = false;
+    int firstRow = 0, lastRow = -1;
+    // `clearIn` -1: no clear first.
+    auto attempt = [&](int clearIn) {
+        Shown state = shown_;
+        std::string bytes;
+        FrameWriter writer(traits_, size_, layout, wanted_, state, bytes);
+        if (clearIn >= 0) writer.clearAll(clearingPen(static_cast<std::uint8_t>(clearIn)));
+        writer.writeChanges();
+        if (tried && bytes.size() >= body.size()) return;
+        tried = true;
+        body.swap(bytes);
+        best = state;
+        firstRow = writer.firstRowWritten();
+        lastRow = writer.lastRowWritten();
+    };
+    // Where nothing is known every cell must be written: a clear first is shorter.
+    bool nothingKnown = std::none_of(shown_.cells.begin(), shown_.cells.end(),
+                                     [](const TermCell& cell) { return cell.known; });
+    if (!(nothingKnown && traits_.erasesInColour)) attempt(-1);
+    if (!tried || body.size() > kClearWorthTrying) {
+        // After a clear every glyph is printed again: no shorter than their bytes
+        // (where no REP can shorten them).
+        std::size_t glyphBytes = traits_.repeats == Repeats::None ? 3 : 0;
+        for (int row = 0; row < layout.rows && glyphBytes > 0; ++row) {
+            for (int column = 0; column < console::kColumns; ++column) {
+                char ch =
+                    wanted_.cells[static_cast<std::size_t>(row * console::kColumns + column)].ch;
+                if (!isBlankGlyph(traits_.charset, ch))
+                    glyphBytes += glyphOf(traits_.charset, ch).size();
             }
         }
-        // The cursor is hidden while cells change under it, so it never flickers
-        // across the screen.
-        if (!out_.empty() && cursorShown_ != Known::No) {
-            out_.insert(0, "\033[?25l");
-            cursorShown_ = Known::No;
+        if (traits_.erasesInColour && (!tried || glyphBytes < body.size())) {
+            int commonest =
+                static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+            attempt(wanted_.border);
+            if (commonest != wanted_.border) attempt(commonest);
         }
-        placeCursor(screen, layout);
     }
+    if (!tried) attempt(-1);
+    shown_ = best;
+
+    // The cursor is hidden while cells change under it, so it never flickers
+    // across the screen; a change on its own row only (a key's echo) leaves it be.
+    int cursorRow = std::clamp(screen.cursorRow(), 1, layout.rows) - 1 + layout.top;
+    bool onItsRow = screen.cursorVisible() && firstRow == lastRow && firstRow == cursorRowBefore &&
+                    cursorRow == cursorRowBefore;
+    if (!body.empty() && cursorShown_ != Known::No && !onItsRow) {
+        out_ += "\033[?25l";
+        cursorShown_ = Known::No;
+    }
+    out_ += body;
+    placeCursor(screen, layout);
     if (!out_.empty()) sink_(out_);
     return out_.size();
 }

@@ -1,8 +1,9 @@
 // Turns the screen model into terminal output: the difference between the model
-// and what the terminal shows, as one buffer handed to a sink (the tty, or a pipe
-// or a string in tests).
+// and what the terminal shows, in as few bytes as the terminal allows, as one
+// buffer handed to a sink (the tty, or a pipe or a string in tests).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,24 @@ CursorDialect cursorDialectOf(const char* term);
 // The sequence that gives the cursor back the terminal's own shape.
 std::string_view cursorResetSequence(CursorDialect dialect);
 
+// Which glyphs the terminal repeats on REP (CSI n b), as a probe at start found:
+// some repeat only ASCII, and some ignore REP.
+enum class Repeats : std::uint8_t { None, Ascii, All };
+
+// What the renderer may rely on in the terminal.
+struct TerminalTraits {
+    Charset charset = Charset::Utf8;
+    ColourDepth depth = ColourDepth::Ansi16;
+    CursorDialect cursorDialect = CursorDialect::Decscusr;
+    // ED, EL and ECH fill with the current background colour.
+    bool erasesInColour = true;
+    Repeats repeats = Repeats::None;
+};
+
+// False under GNU screen (STY set, or TERM screen* outside tmux), which erases to
+// its own default background whatever colour is set.
+bool erasesInColourFor(const char* term, const char* sty, const char* tmux);
+
 struct TerminalSize {
     int rows = console::kRows;
     int columns = console::kColumns;
@@ -36,8 +55,13 @@ struct TerminalSize {
 
 // The smallest terminal the screen is shown on; row 25 is always blank, so 24 rows do.
 inline constexpr TerminalSize kSmallestTerminal{console::kViewportRows, console::kColumns};
+// The largest terminal drawn as it is. A larger one (a window can claim 65535 by
+// 65535) is drawn as this, in its top left corner: the border past it is left alone.
+inline constexpr TerminalSize kLargestTerminal{1000, 1000};
+// Each side held to 0..kLargestTerminal.
+TerminalSize boundedSize(TerminalSize size);
 
-// Where the 80x25 screen stands on a terminal of a given size.
+// Where the 80x25 screen stands on a terminal of a given (bounded) size.
 struct Layout {
     bool fits = true;           // false: too small, a notice stands instead
     int top = 0;                // 0-based terminal row of screen row 1
@@ -54,9 +78,7 @@ public:
     // Receives each frame's bytes, all in one call.
     using Sink = std::function<void(std::string_view)>;
 
-    Renderer(Charset charset, Sink sink, TerminalSize size = {},
-             ColourDepth depth = ColourDepth::Ansi16,
-             CursorDialect cursorDialect = CursorDialect::Decscusr);
+    Renderer(TerminalTraits traits, Sink sink, TerminalSize size = {});
 
     // Brings the terminal in line with `screen` and returns the bytes sent; an
     // unchanged model sends nothing. Everything goes to the sink in one call.
@@ -67,46 +89,60 @@ public:
     // What the terminal shows is unknown (another program had it): the next present
     // paints every cell and sends the cursor state again.
     void invalidate();
+    // The cursor is hidden now (the start sequence hid it).
+    void noteCursorHidden() { cursorShown_ = Known::No; }
+    // What a probe found out about repeating.
+    void setRepeats(Repeats repeats) { traits_.repeats = repeats; }
 
+    // The size as drawn: the terminal's, bounded.
     TerminalSize size() const { return size_; }
-    Charset charset() const { return charset_; }
+    const TerminalTraits& traits() const { return traits_; }
     // 1-based terminal position where the model's cursor stands (column 81 shown at
     // 80), or below the notice; where the cursor is left when the program ends.
     int leaveRow() const { return leaveRow_ + 1; }
     int leaveColumn() const { return leaveColumn_ + 1; }
 
-private:
     struct Pen {
         std::uint8_t fg = 7, bg = 0;  // bg 0-15: the border may be a bright colour
         bool blink = false;
         constexpr bool operator==(const Pen&) const = default;
     };
     struct TermCell {
-        char ch = ' ';
+        char ch = ' ';  // code page 437
         Pen pen{};
         bool known = false;  // false: the terminal's contents there are unknown
-        constexpr bool operator==(const TermCell&) const = default;
     };
+    static constexpr int kCells = console::kRows * console::kColumns;
+    // What the terminal shows, as far as it is known.
+    struct Shown {
+        std::array<TermCell, kCells> cells{};  // the screen's area, row by row
+        // The colour of the cells left and right of the screen's area on each row
+        // (all of a row outside it in [0]); -1 not known.
+        std::array<std::array<std::int8_t, 2>, kLargestTerminal.rows> border{};
+        int row = -1, column = -1;  // the cursor, 0-based; -1 not known
+        Pen pen{};
+        bool penKnown = false;
+    };
+    // The model as the terminal should show it.
+    struct Wanted {
+        std::array<TermCell, kCells> cells{};
+        std::uint8_t border = 0;
+    };
+
+private:
     enum class Known : std::uint8_t { Unknown, No, Yes };
 
-    TermCell wanted(const console::Screen& screen, const Layout& layout, int row, int column) const;
     void drawNotice();
-    void moveTo(int row, int column);
-    void setPen(Pen pen);
-    void putChar(char ch);
-    std::size_t charBytes(char ch) const;
+    Pen clearingPen(std::uint8_t bg) const;
     void placeCursor(const console::Screen& screen, const Layout& layout);
+    void forgetContents();
 
-    Charset charset_;
-    ColourDepth depth_;
-    CursorDialect cursorDialect_;
+    TerminalTraits traits_;
     Sink sink_;
     TerminalSize size_;
-    std::vector<TermCell> front_;  // what the terminal shows, row by row
+    Shown shown_;
+    Wanted wanted_;
     std::string out_;
-    int row_ = -1, column_ = -1;  // terminal cursor, 0-based; -1 unknown
-    bool penKnown_ = false;
-    Pen pen_{};
     Known cursorShown_ = Known::Unknown;
     int cursorStyle_ = -1;  // last DECSCUSR sent, -1 unknown
     bool noticeShown_ = false;

@@ -9,8 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "console/cp437.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace platform::posix {
@@ -37,20 +41,100 @@ ClockReading localClock() {
     return reading;
 }
 
-TerminalDevice::TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks,
-                               ColourDepth depth, CursorDialect cursorDialect)
+TerminalDevice::TerminalDevice(int tty, TerminalTraits traits, RawModeGuard& guard,
+                               DeviceHooks hooks)
     : tty_(tty),
       guard_(guard),
       hooks_(std::move(hooks)),
       renderer_(
-          charset, [this](std::string_view bytes) { send(bytes); }, querySize(), depth,
-          cursorDialect) {
+          traits, [this](std::string_view bytes) { send(bytes); }, querySize()) {
     if (!hooks_.now) {
         hooks_.now = [] {
             return std::chrono::duration_cast<Millis>(
                 std::chrono::steady_clock::now().time_since_epoch());
         };
     }
+    // Raw mode came in with the cursor hidden.
+    if (guard_.raw()) renderer_.noteCursorHidden();
+}
+
+namespace {
+
+// The answer to a cursor position request on row 2, up to its column.
+constexpr std::string_view kRowTwoAnswer = "\033[2;";
+
+// Sorts what the terminal sent while a probe waited into the answers to position
+// requests on row 2 (their columns) and everything else (typed keys), in order;
+// what may be the start of an answer still coming stays in `bytes`.
+void sortProbeReplies(std::string& bytes, std::string& typed, std::vector<int>& columns) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::string_view rest = std::string_view(bytes).substr(at);
+        std::size_t prefix = std::min(rest.size(), kRowTwoAnswer.size());
+        if (rest.substr(0, prefix) != kRowTwoAnswer.substr(0, prefix)) {
+            typed += bytes[at++];
+            continue;
+        }
+        std::size_t end = prefix;
+        while (end < rest.size() && end < kRowTwoAnswer.size() + 4 && rest[end] >= '0' &&
+               rest[end] <= '9') {
+            ++end;
+        }
+        if (end == rest.size()) break;  // the rest has not come yet
+        if (rest[end] != 'R' || end == kRowTwoAnswer.size()) {
+            typed += bytes[at++];
+            continue;
+        }
+        int column = 0;
+        for (char digit : rest.substr(prefix, end - prefix)) column = column * 10 + (digit - '0');
+        columns.push_back(column);
+        at += end + 1;
+    }
+    bytes.erase(0, at);
+}
+
+}  // namespace
+
+// Written on row 2 (an answer on row 1 would read as a modified F3 if it came
+// late): "x" and REP 2, a cursor position request, then a full block and REP 2 and
+// another request. The first answer's column is 2, or 4 where ASCII repeats; the
+// block moves the second on by 1, or by 3 where it repeats too (2 and 6 where the
+// terminal draws it two columns wide). The first frame paints over the glyphs.
+void TerminalDevice::probeRepeats() {
+    TerminalSize size = renderer_.size();
+    if (size.rows < 2 || size.columns < 10) return;
+    bool utf8 = renderer_.traits().charset == Charset::Utf8;
+    std::string probe = "\033[2Hx\033[2b\033[6n";
+    if (utf8) {
+        probe += console::utf8Of(console::kFullBlock);
+        probe += "\033[2b\033[6n";
+    }
+    send(probe);
+    std::size_t expected = utf8 ? 2 : 1;
+
+    std::string bytes, typed;
+    std::vector<int> columns;
+    Millis deadline = hooks_.now() + kRepeatProbeWait;
+    while (columns.size() < expected) {
+        auto left = (deadline - hooks_.now()).count();
+        pollfd ready{tty_, POLLIN, 0};
+        if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) break;
+        char buffer[256];
+        ssize_t got = ::read(tty_, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno == EIO)) hangUp();
+        if (got < 0) continue;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        sortProbeReplies(bytes, typed, columns);
+    }
+    typed += bytes;
+
+    if (columns.size() == expected && (columns[0] == 2 || columns[0] == 4)) {
+        bool ascii = columns[0] == 4;
+        int step = utf8 ? columns[1] - columns[0] : 0;
+        bool blocks = !utf8 || step == 3 || step == 6;
+        renderer_.setRepeats(!ascii ? Repeats::None : blocks ? Repeats::All : Repeats::Ascii);
+    }
+    for (char byte : typed) takeByte(static_cast<std::uint8_t>(byte));
 }
 
 TerminalSize TerminalDevice::querySize() const {
@@ -107,15 +191,19 @@ void TerminalDevice::readTerminal() {
         ssize_t got = ::read(tty_, &byte, 1);
         if (got == 0 || (got < 0 && errno == EIO)) hangUp();
         if (got < 0) return;  // EINTR, EAGAIN: nothing this time
-        Millis now = hooks_.now();
-        if (auto key = decoder_.expire(now)) keys_.push_back(*key);
-        KeyDecoder::Result result = decoder_.feed(static_cast<std::uint8_t>(byte), now);
-        if (result.status == KeyDecoder::Status::Key) keys_.push_back(result.key);
-        if (result.status == KeyDecoder::Status::Bell) send("\a");
-        if (!keys_.empty()) return;
+        if (takeByte(static_cast<std::uint8_t>(byte))) return;
         pollfd more{tty_, POLLIN, 0};
         if (::poll(&more, 1, 0) <= 0 || (more.revents & POLLIN) == 0) return;
     }
+}
+
+bool TerminalDevice::takeByte(std::uint8_t byte) {
+    Millis now = hooks_.now();
+    if (auto key = decoder_.expire(now)) keys_.push_back(*key);
+    KeyDecoder::Result result = decoder_.feed(byte, now);
+    if (result.status == KeyDecoder::Status::Key) keys_.push_back(result.key);
+    if (result.status == KeyDecoder::Status::Bell) send("\a");
+    return !keys_.empty();
 }
 
 void TerminalDevice::pump(bool wait) {

@@ -14,6 +14,8 @@
 
 namespace platform::posix {
 
+inline constexpr Millis kRepeatProbeWait{100};
+
 // What the device needs of the process around it; start() wires the real signal
 // handling, tests their own.
 struct DeviceHooks {
@@ -27,9 +29,12 @@ struct DeviceHooks {
 class TerminalDevice final : public ConsoleDevice {
 public:
     // `tty` is read for keys and written for the screen; `guard` holds its modes.
-    TerminalDevice(int tty, Charset charset, RawModeGuard& guard, DeviceHooks hooks,
-                   ColourDepth depth = ColourDepth::Ansi16,
-                   CursorDialect cursorDialect = CursorDialect::Decscusr);
+    TerminalDevice(int tty, TerminalTraits traits, RawModeGuard& guard, DeviceHooks hooks);
+
+    // Asks the terminal whether it repeats glyphs on REP (see probeRepeats in the
+    // source); keys typed meanwhile are kept, in order. Waits kRepeatProbeWait at
+    // most for the answer; without one there is no REP.
+    void probeRepeats();
 
     void present(const console::Screen& screen) override;
     KeyEvent nextKey(bool wait) override;
@@ -45,6 +50,8 @@ private:
     // One round of waiting (or, with `wait` false, of looking): keys and signals.
     void pump(bool wait);
     void readTerminal();
+    // One byte typed: through the decoder into the queue. True once a key is queued.
+    bool takeByte(std::uint8_t byte);
     void takeSignals(bool waiting);
     void render(const console::Screen& screen);
     void send(std::string_view bytes);

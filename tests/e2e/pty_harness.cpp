@@ -87,7 +87,8 @@ int exitCodeOf(int waitStatus) {
     return -1;
 }
 
-Session::Session(Options options) : rows_(options.rows), columns_(options.columns) {
+Session::Session(Options options)
+    : rows_(options.rows), columns_(options.columns), answers_(options.answers) {
     vt_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, &Session::onOutput, this);
@@ -230,10 +231,22 @@ int Session::onTermProp(VTermProp prop, VTermValue* value, void* user) {
 // Answers the terminal gives (to a status query, say) go back to the program.
 void Session::onOutput(const char* bytes, size_t length, void* user) {
     auto* self = static_cast<Session*>(user);
+    self->answered_.append(bytes, length);
+    if (self->answers_ == Answers::Never) return;
+    if (self->answers_ == Answers::Held) {
+        self->held_.append(bytes, length);
+        return;
+    }
     if (self->master_ >= 0) {
         ssize_t ignored = write(self->master_, bytes, length);
         (void)ignored;
     }
+}
+
+void Session::releaseAnswers() {
+    answers_ = Answers::AtOnce;
+    send(held_);
+    held_.clear();
 }
 
 void Session::send(std::string_view bytes) {

@@ -21,6 +21,11 @@ using Millis = std::chrono::milliseconds;
 
 inline constexpr Millis kDeadline = 5000ms;
 
+// How the emulated terminal answers the program's queries (a cursor position
+// request, say): at once, never (a terminal that does not answer), or only when
+// the test releases what it held.
+enum class Answers : std::uint8_t { AtOnce, Never, Held };
+
 struct Options {
     int rows = 25;
     int columns = 80;
@@ -42,6 +47,7 @@ struct Options {
     // survive exec); otherwise the program starts with all of them at default, as a
     // terminal's shell would start it.
     bool inheritSignals = false;
+    Answers answers = Answers::AtOnce;
 };
 
 struct Cell {
@@ -65,6 +71,10 @@ public:
     Session& operator=(const Session&) = delete;
 
     void send(std::string_view bytes);
+    // Sends the answers held so far (Answers::Held), and from now on at once.
+    void releaseAnswers();
+    // All the terminal has answered (or held, or kept back) so far.
+    const std::string& answered() const { return answered_; }
     // Reads output into the emulator until `pred` holds; false at the deadline or
     // when the program's output ends first.
     bool waitUntil(const std::function<bool()>& pred, Millis deadline = kDeadline);
@@ -122,6 +132,9 @@ private:
     std::string output_;
     std::size_t fed_ = 0;  // bytes of output_ given to the emulator
     int bells_ = 0;
+    Answers answers_ = Answers::AtOnce;
+    std::string held_;
+    std::string answered_;
     bool cursorVisible_ = true;
     int cursorShape_ = 0;
 };

@@ -121,10 +121,14 @@ inline std::string differences(const Emulator& emulator, const Screen& screen, C
             VTermScreenCell got = emulator.cell(row + top, column + left);
             char32_t wantChar = shownAs(want.ch, charset);
             char32_t gotChar = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
-            bool same = gotChar == wantChar && Emulator::index(got.fg) == ansiIndexOf(want.fg) &&
-                        Emulator::index(got.bg) == ansiIndexOf(want.bg) &&
-                        (got.attrs.blink != 0) == want.blink && got.attrs.bold == 0 &&
-                        got.attrs.underline == 0 && got.attrs.reverse == 0 && got.width == 1;
+            // A blank shows only its background: its foreground and blink are no
+            // part of what is seen.
+            bool blank = wantChar == U' ';
+            bool same = gotChar == wantChar && Emulator::index(got.bg) == ansiIndexOf(want.bg) &&
+                        (blank || (Emulator::index(got.fg) == ansiIndexOf(want.fg) &&
+                                   (got.attrs.blink != 0) == want.blink)) &&
+                        got.attrs.bold == 0 && got.attrs.underline == 0 && got.attrs.reverse == 0 &&
+                        got.width == 1;
             if (!same && ++count <= 5) {
                 out += "cell " + std::to_string(row) + "," + std::to_string(column) +
                        ": wanted U+" + std::to_string(wantChar) + " fg " + std::to_string(want.fg) +

@@ -43,7 +43,7 @@ protected:
 
 TEST_P(RendererRoundTrip, EveryCellShowsAsInTheModel) {
     Recorder out;
-    Renderer renderer(charset(), out.sink());
+    Renderer renderer({charset()}, out.sink());
     Emulator emulator(25, 80);
     Screen s = pattern();
     EXPECT_GT(renderer.present(s), 0u);
@@ -58,7 +58,7 @@ TEST_P(RendererRoundTrip, EveryCellShowsAsInTheModel) {
 
 TEST_P(RendererRoundTrip, AnUnchangedModelSendsNothing) {
     Recorder out;
-    Renderer renderer(charset(), out.sink());
+    Renderer renderer({charset()}, out.sink());
     Screen s = pattern();
     renderer.present(s);
     EXPECT_EQ(renderer.present(s), 0u);
@@ -73,7 +73,7 @@ TEST_P(RendererRoundTrip, AnUnchangedModelSendsNothing) {
 
 TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
     Recorder out;
-    Renderer renderer(charset(), out.sink());
+    Renderer renderer({charset()}, out.sink());
     Emulator emulator(25, 80);
     Screen s;
     s.setColour(15, 1, 1);
@@ -88,14 +88,13 @@ TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
     EXPECT_EQ(out.last, "\033[12;40HZ");
     emulator.feed(out.last);
 
-    // A frame's first move is absolute even next to the cursor (plain output may
-    // have moved it); within a frame a neighbour needs no move, only its colour.
+    // The cursor stands right after the Z: no move, only the colours.
     s.setColour(14);
     s.setCell(12, 41, 'Y');
     s.setColour(15);
     s.setCell(12, 42, 'X');
     renderer.present(s);
-    EXPECT_EQ(out.last, "\033[12;41H\033[93mY\033[97mX");
+    EXPECT_EQ(out.last, "\033[93mY\033[97mX");
     emulator.feed(out.last);
     EXPECT_EQ(differences(emulator, s, charset()), "");
 }
@@ -105,7 +104,7 @@ TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
 TEST_P(RendererRoundTrip, ManyRandomEditsKeepTheTerminalEqualToTheModel) {
     for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}, TerminalSize{24, 80}}) {
         Recorder out;
-        Renderer renderer(charset(), out.sink(), size);
+        Renderer renderer({charset()}, out.sink(), size);
         Emulator emulator(size.rows, size.columns);
         platform::posix::Layout layout = platform::posix::layoutFor(size);
         std::mt19937 random(7);
@@ -166,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Charsets, RendererRoundTrip,
 
 TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80) {
     Recorder out;
-    Renderer renderer(Charset::Utf8, out.sink());
+    Renderer renderer({Charset::Utf8}, out.sink());
     Emulator emulator(25, 80);
     Screen s;
     s.setCursorShown(true, console::CursorShape::Underline);
@@ -197,7 +196,7 @@ TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80
 
 TEST(Renderer, OnALargerTerminalTheScreenIsCentredOnTheBorderColour) {
     Recorder out;
-    Renderer renderer(Charset::Utf8, out.sink(), {30, 100});
+    Renderer renderer({Charset::Utf8}, out.sink(), {30, 100});
     Emulator emulator(30, 100);
     Screen s = pattern();
     s.setColour(7, 0, 4);  // a red border
@@ -230,7 +229,7 @@ TEST(Renderer, OnALargerTerminalTheScreenIsCentredOnTheBorderColour) {
 
 TEST(Renderer, On24RowsTheFirst24RowsShow) {
     Recorder out;
-    Renderer renderer(Charset::Utf8, out.sink(), {24, 80});
+    Renderer renderer({Charset::Utf8}, out.sink(), {24, 80});
     Emulator emulator(24, 80);
     Screen s = pattern();
     s.setCursorShown(true);
@@ -243,7 +242,7 @@ TEST(Renderer, On24RowsTheFirst24RowsShow) {
 
 TEST(Renderer, TooSmallATerminalGetsANoticeAndTheScreenComesBackWhole) {
     Recorder out;
-    Renderer renderer(Charset::Utf8, out.sink(), {20, 60});
+    Renderer renderer({Charset::Utf8}, out.sink(), {20, 60});
     Emulator emulator(20, 60);
     Screen s = pattern();
     renderer.present(s);
@@ -275,7 +274,7 @@ TEST(Renderer, TooSmallATerminalGetsANoticeAndTheScreenComesBackWhole) {
 
 TEST(Renderer, AttributesAnotherProgramLeftOnAreResetAndAScribbledScreenIsRepainted) {
     Recorder out;
-    Renderer renderer(Charset::Utf8, out.sink());
+    Renderer renderer({Charset::Utf8}, out.sink());
     Emulator emulator(25, 80);
     emulator.feed("\033[1;4;7mleft over");
     Screen s = pattern();
@@ -293,7 +292,7 @@ TEST(Renderer, AttributesAnotherProgramLeftOnAreResetAndAScribbledScreenIsRepain
 TEST(Renderer, WritesThroughAPipe) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    Renderer renderer(Charset::Utf8, platform::posix::writeTo(fds[1]));
+    Renderer renderer({Charset::Utf8}, platform::posix::writeTo(fds[1]));
     Screen s;
     s.setColour(14, 1, 1);
     s.clearScreen();

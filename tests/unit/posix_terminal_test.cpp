@@ -201,7 +201,8 @@ protected:
         };
         hooks.restoreSignals = [this] { ++signalRestores_; };
         hooks.hangUp = [] { throw HungUp{}; };
-        device_.emplace(pty_.slave, Charset::Utf8, guard_, std::move(hooks));
+        device_.emplace(pty_.slave, platform::posix::TerminalTraits{Charset::Utf8}, guard_,
+                        std::move(hooks));
     }
     ~DeviceOnPty() override {
         device_.reset();
