@@ -1,24 +1,122 @@
-// The bytes present() sends for the menu: the first drawing and the grey redraw
-// after a wrong entry, each beside the least those changed cells need; and the
-// time a present takes.
+// The bytes the terminal receives for the four screens users see most, from the
+// key that asks for each until output stops, beside the least any renderer must
+// send for the same change of cells (least_bytes.hpp says how that is counted).
+// One run of the real program in an 80x25 pseudo-terminal (TERM=xterm-256color,
+// UTF-8) read by libvterm: where the terminal answers the start-up probe, and so
+// gets REP (libvterm repeats every glyph), and where it does not. Then the bytes a
+// typed key's echo takes, and the time a present takes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <optional>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "bench/least_bytes.hpp"
 #include "console/console.hpp"
-#include "console/cp437.hpp"
 #include "menu/menu.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/renderer.hpp"
+#include "tests/e2e/model_screens.hpp"
+#include "tests/e2e/pty_harness.hpp"
 
 namespace {
 
-using platform::posix::Charset;
+using namespace std::chrono_literals;
 using platform::posix::Renderer;
 
-// The menu reads the clock; nothing else of a device is needed here.
+// The keys typed and, for each screen, the model's wait it shows at.
+constexpr std::string_view kKeys = "x\r1\r ";
+
+struct Step {
+    const char* name;
+    std::string_view typed;  // typed first, its echo waited for
+    std::string_view key;    // the key that asks for the screen
+    std::size_t wait;        // the model's wait showing the screen
+    std::size_t limit;       // the most bytes it may take
+};
+
+std::vector<least::Cell> cellsOf(const e2e::Session& s) {
+    std::vector<least::Cell> cells;
+    for (int row = 1; row <= s.rows(); ++row) {
+        for (int column = 1; column <= s.columns(); ++column) {
+            e2e::Cell cell = s.cell(row, column);
+            cells.push_back({cell.text, s.pcFg(row, column), s.pcBg(row, column), cell.blink});
+        }
+    }
+    return cells;
+}
+
+least::Cursor cursorOf(const e2e::Session& s) {
+    return {s.cursorRow() - 1, s.cursorColumn() - 1, s.cursorVisible(), s.cursorShape()};
+}
+
+bool showsModel(e2e::Session& s, const console::Screen& model) {
+    bool shown = s.waitUntil([&] { return e2e::differencesFromModel(s, model).empty(); });
+    s.drain(50ms);  // until output stops
+    return shown;
+}
+
+// Runs the script once; false when a screen never came.
+bool measure(bool answers, const std::vector<console::Screen>& model, bool& withinLimits) {
+    e2e::Options options;
+    options.answers = answers ? e2e::Answers::AtOnce : e2e::Answers::Never;
+    e2e::Session s(options);
+    bool repeats = answers;
+    const Step steps[] = {
+        {"first menu (start)", "", "", 0, repeats ? 1300u : 2900u},
+        {"grey menu (x, Enter)", "x", "\r", 2, repeats ? 850u : 2450u},
+        {"chapter one, page 1 (1, Enter)", "1", "\r", 4, 1200},
+        {"page 2 (space)", "", " ", 5, 1400},
+    };
+    std::printf("\n%s\n", answers ? "The terminal answers the probe: REP for every glyph"
+                                  : "The terminal does not answer the probe: no REP");
+    std::printf("%-34s %7s %7s %7s %8s\n", "screen", "sent", "least", "ratio", "at most");
+    least::Change change;
+    change.repeats = repeats;
+    for (const Step& step : steps) {
+        if (!step.typed.empty()) {
+            std::size_t before = s.output().size();
+            s.send(step.typed);
+            if (!showsModel(s, model[step.wait - 1])) return false;
+            std::size_t echo = s.output().size() - before;
+            std::printf("%-34s %7zu %7s %7s %8d\n",
+                        ("  typed key \"" + std::string(step.typed) + "\" echoed").c_str(), echo,
+                        "", "", 8);
+            withinLimits = withinLimits && echo <= 8;
+        }
+        change.before = cellsOf(s);
+        change.cursorBefore = cursorOf(s);
+        if (step.wait == 0) {
+            change.before.clear();  // nothing on the terminal is known at start
+            change.cursorBefore.row = change.cursorBefore.column = -1;
+            change.cursorBefore.shape = -1;
+        }
+        std::size_t sentBefore = s.output().size();
+        int bellsBefore = s.bells();
+        s.send(step.key);
+        if (!showsModel(s, model[step.wait])) {
+            std::fprintf(stderr, "%s never came:\n%s", step.name, s.screenText().c_str());
+            return false;
+        }
+        change.after = cellsOf(s);
+        change.cursorAfter = cursorOf(s);
+        change.bells = s.bells() - bellsBefore;
+        std::size_t sent = s.output().size() - sentBefore;
+        least::Bound parts = least::leastBytes(change);
+        std::size_t bound = parts.total();
+        if (std::getenv("LEAST_PARTS"))
+            std::printf("  glyphs %zu colours %zu moves %zu cursor %zu bells %zu\n", parts.glyphs,
+                        parts.colours, parts.moves, parts.cursor, parts.bells);
+        double ratio = static_cast<double>(sent) / static_cast<double>(bound);
+        std::printf("%-34s %7zu %7zu %7.3f %8zu\n", step.name, sent, bound, ratio, step.limit);
+        withinLimits = withinLimits && sent <= step.limit && (repeats || ratio <= 1.05);
+    }
+    return true;
+}
+
+// --- the time a present takes ---
+
 class FixedClockDevice final : public platform::ConsoleDevice {
 public:
     void present(const console::Screen&) override {}
@@ -31,7 +129,6 @@ public:
 
 FixedClockDevice gDevice;
 
-// The model as the program has it when it first waits at the menu.
 console::Screen firstMenu() {
     platform::setConsoleDevice(&gDevice);
     console::screen().reset();
@@ -43,7 +140,6 @@ console::Screen firstMenu() {
     return console::screen();
 }
 
-// The same after a wrong entry: grey on blue.
 console::Screen greyMenu() {
     firstMenu();
     console::setColour(7, 1, 1);
@@ -52,125 +148,11 @@ console::Screen greyMenu() {
     return console::screen();
 }
 
-// --- the least a terminal must be sent, worked out apart from the renderer ---
-
-std::size_t digits(int value) {
-    return std::to_string(value).size();
-}
-
-std::size_t charBytes(char ch, Charset charset) {
-    if (charset == Charset::Ascii) return 1;
-    unsigned cp = console::kCp437ToUnicode[static_cast<unsigned char>(ch)];
-    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
-}
-
-int sgrForeground(int pc) {
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return (pc >= 8 ? 90 : 30) + kAnsi[pc & 7];
-}
-int sgrBackground(int pc) {
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return 40 + kAnsi[pc & 7];
-}
-
-// ESC [ params m, with only what changed (everything, after a reset, when the
-// terminal's attributes are not known).
-std::size_t colourChange(const console::Cell* from, const console::Cell& to) {
-    std::size_t params = 0, count = 0;
-    auto add = [&](int value) {
-        params += digits(value);
-        ++count;
-    };
-    if (from == nullptr) {
-        add(0);
-        if (to.blink) add(5);
-        add(sgrForeground(to.fg));
-        add(sgrBackground(to.bg));
-    } else {
-        if (from->blink != to.blink) add(to.blink ? 5 : 25);
-        if (from->fg != to.fg) add(sgrForeground(to.fg));
-        if (from->bg != to.bg) add(sgrBackground(to.bg));
-    }
-    if (count == 0) return 0;
-    return 3 + params + (count - 1);
-}
-
-// The shortest of the usual moves from (row, column) to a cell, 0-based; `row`
-// -1 when the cursor is nowhere known.
-std::size_t cursorMove(int row, int column, int toRow, int toColumn) {
-    auto csi = [](int n) { return 3 + (n == 1 ? 0 : digits(n)); };
-    std::size_t best = 3 + (toRow > 0 ? digits(toRow + 1) : 0) +
-                       (toColumn > 0 ? 1 + digits(toColumn + 1) : 0);  // CUP
-    if (row < 0) return best;
-    if (row == toRow) {
-        best = std::min(best, toColumn == 0 ? std::size_t{1} : csi(toColumn + 1));  // CR, CHA
-        if (toColumn > column) best = std::min(best, csi(toColumn - column));       // CUF
-        if (toColumn < column)
-            best = std::min(best, column - toColumn == 1 ? 1 : csi(column - toColumn));
-    } else if (toColumn == 0 && toRow == row + 1) {
-        best = std::min(best, std::size_t{2});  // CR LF
-    } else if (toColumn == column) {
-        best = std::min(best, toRow == row + 1 ? std::size_t{1} : csi(std::abs(toRow - row)));
-    }
-    return best;
-}
-
-// Each changed cell's character, plus the shortest colour changes and cursor moves
-// between them. `before` empty: the terminal shows nothing known.
-std::size_t leastBytes(const std::optional<console::Screen>& before, const console::Screen& after,
-                       Charset charset) {
-    std::size_t total = 0;
-    int row = -1, column = -1;
-    std::optional<console::Cell> pen;
-    for (int r = 0; r < console::kRows; ++r) {
-        for (int c = 0; c < console::kColumns; ++c) {
-            const console::Cell& cell = after.cellAt(r + 1, c + 1);
-            if (before && before->cellAt(r + 1, c + 1) == cell) continue;
-            if (!(row == r && column == c)) total += cursorMove(row, column, r, c);
-            total += colourChange(pen ? &*pen : nullptr, cell);
-            total += charBytes(cell.ch, charset);
-            pen = cell;
-            row = r;
-            column = c + 1;
-        }
-    }
-    return total;
-}
-
-std::size_t sentBytes(Renderer& renderer, const console::Screen& screen) {
-    return renderer.present(screen);
-}
-
-void printFigures() {
-    console::Screen first = firstMenu();
-    console::Screen grey = greyMenu();
-    std::printf("%-40s %8s %8s %8s\n", "present()", "sent", "least", "over");
-    for (Charset charset : {Charset::Utf8, Charset::Ascii}) {
-        const char* name = charset == Charset::Utf8 ? "UTF-8" : "ASCII";
-        Renderer renderer({charset}, [](std::string_view) {});
-        std::size_t firstSent = sentBytes(renderer, first);
-        std::size_t firstLeast = leastBytes(std::nullopt, first, charset);
-        std::size_t greySent = sentBytes(renderer, grey);
-        std::size_t greyLeast = leastBytes(first, grey, charset);
-        std::size_t unchanged = sentBytes(renderer, grey);
-        auto row = [](std::string label, std::size_t sent, std::size_t least) {
-            double over = least == 0 ? 0.0 : 100.0 * (double(sent) - double(least)) / double(least);
-            std::printf("%-40s %8zu %8zu %7.1f%%%s\n", label.c_str(), sent, least, over,
-                        over > 10.0 ? "  (more than 10 % over)" : "");
-        };
-        row(std::string("first menu drawing, ") + name, firstSent, firstLeast);
-        row(std::string("grey redraw after a wrong entry, ") + name, greySent, greyLeast);
-        std::printf("%-40s %8zu %8d\n", (std::string("unchanged model, ") + name).c_str(),
-                    unchanged, 0);
-    }
-    std::printf("\n");
-}
-
 void BM_PresentFirstMenu(benchmark::State& state) {
     console::Screen first = firstMenu();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Renderer renderer({Charset::Utf8}, [](std::string_view) {});
+        Renderer renderer({}, [](std::string_view) {});
         bytes = renderer.present(first);
         benchmark::DoNotOptimize(bytes);
     }
@@ -181,7 +163,7 @@ BENCHMARK(BM_PresentFirstMenu);
 void BM_PresentGreyRedraw(benchmark::State& state) {
     console::Screen first = firstMenu();
     console::Screen grey = greyMenu();
-    Renderer renderer({Charset::Utf8}, [](std::string_view) {});
+    Renderer renderer({}, [](std::string_view) {});
     std::size_t bytes = 0;
     for (auto _ : state) {
         renderer.present(first);
@@ -194,7 +176,7 @@ BENCHMARK(BM_PresentGreyRedraw);
 
 void BM_PresentUnchanged(benchmark::State& state) {
     console::Screen first = firstMenu();
-    Renderer renderer({Charset::Utf8}, [](std::string_view) {});
+    Renderer renderer({}, [](std::string_view) {});
     renderer.present(first);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -208,10 +190,16 @@ BENCHMARK(BM_PresentUnchanged);
 }  // namespace
 
 int main(int argc, char** argv) {
-    printFigures();
+    std::vector<console::Screen> model = e2e::modelScreensAtWaits(kKeys);
+    bool withinLimits = true;
+    for (bool answers : {false, true}) {
+        if (!measure(answers, model, withinLimits)) return 1;
+    }
+    std::printf("\n%s\n\n",
+                withinLimits ? "every figure within its limit" : "SOME FIGURE OVER ITS LIMIT");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return withinLimits ? 0 : 1;
 }

@@ -1,0 +1,407 @@
+// The least number of bytes that any renderer must send a terminal to take it from
+// the cells it shows to the cells wanted: a floor to measure the renderer against,
+// worked out from the two screens alone, apart from the renderer.
+//
+// The rules of the game are the terminal as the program must keep it: autowrap off
+// (the bottom-right cell must never scroll the screen), nothing scrolled, tab stops
+// not relied on (another program may have moved them), sixteen colours, no bold or
+// reverse left on a cell (both change what a cell shows), and REP, where the
+// terminal has it, only straight after the glyph it repeats (ECMA-48 leaves
+// anything else undefined). Every byte a renderer sends is then a printed glyph, an
+// SGR, a move (a control, or a cell written again to pass over it), an erase, a
+// REP, or something for the cursor or the bell. Each count below is the least its
+// own bytes can take, so their sum is a floor:
+//
+// - Glyphs: every changed cell that is not blank must be printed, its UTF-8 bytes;
+//   with REP, the cells of one glyph and colour on a row take at least one print
+//   and one REP of three bytes, or a print each, whichever is less.
+// - Colours: each pen (colours and blink) a changed glyph shows, and each
+//   background that changed blanks (or a clear) need and no such pen has, must be
+//   set at least once, at no less than the cheapest SGR from any other pen needed:
+//   only what differs, or a reset (an empty first parameter) and all of it. One may
+//   be standing already; where nothing is known, one SGR holds a reset.
+// - Moves: a print run (glyphs printed one after another) begins by the cursor
+//   coming to its first cell from where the run before it ended, or from where the
+//   cursor stood. For each run of changed glyphs on a row, the first print in it
+//   comes from outside it: it costs at least the shortest way (CR, LF, BS, RI, NEL,
+//   CUU/CUD/CUF/CUB, CHA, VPA, CNL/CPL, CUP, or writing cells again: a blank one
+//   byte, a glyph its bytes) from the end of another run, or from where the cursor
+//   stood, to any of its cells. A print that stopped inside a run costs one byte
+//   more: the rest of that run needs a print run of its own, and no run has more
+//   such stops than prints after its first. Then the way to where the cursor shows.
+//   With REP, cells that stay between changed ones of a glyph count into its run,
+//   and writing over a cell that looks like the one before it is free (a REP may be
+//   passing over it).
+// - Blanks cost nothing here: one erase can make them all.
+// - The cursor: shown (6 bytes) when hidden, its shape set (5 bytes) when not
+//   known; the bell one byte each. Hiding the cursor while drawing is not needed.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace least {
+
+struct Cell {
+    std::string glyph;  // UTF-8; empty or a space for a blank
+    int fg = -1, bg = -1;
+    bool blink = false;
+    bool blank() const { return glyph.empty() || glyph == " "; }
+    // A blank shows only its background.
+    bool looksLike(const Cell& other) const {
+        if (blank() || other.blank()) return blank() && other.blank() && bg == other.bg;
+        return glyph == other.glyph && fg == other.fg && bg == other.bg && blink == other.blink;
+    }
+};
+
+struct Cursor {
+    int row = -1, column = -1;  // 0-based; -1 not known
+    bool visible = false;
+    int shape = -1;  // -1 not known
+};
+
+struct Change {
+    int rows = 25, columns = 80;
+    std::vector<Cell> before;  // empty: nothing on the terminal is known
+    std::vector<Cell> after;
+    Cursor cursorBefore, cursorAfter;
+    int bells = 0;
+    bool repeats = false;  // the terminal has REP for every glyph
+};
+
+struct Bound {
+    std::size_t glyphs = 0, colours = 0, moves = 0, cursor = 0, bells = 0;
+    std::size_t total() const { return glyphs + colours + moves + cursor + bells; }
+};
+
+namespace detail {
+
+constexpr std::size_t kFar = std::numeric_limits<std::size_t>::max() / 4;
+
+inline std::size_t digits(int value) {
+    return std::to_string(value).size();
+}
+// CSI with a count (1 left out) and a final byte.
+inline std::size_t csi(int count) {
+    return count == 1 ? 3 : 3 + digits(count);
+}
+inline std::size_t cup(int row, int column) {
+    return 3 + (row > 0 ? digits(row + 1) : 0) + (column > 0 ? 1 + digits(column + 1) : 0);
+}
+
+// SGR numbers of the PC colours.
+inline int fgCode(int pc) {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return (pc >= 8 ? 90 : 30) + kAnsi[pc & 7];
+}
+inline int bgCode(int pc) {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return (pc >= 8 ? 100 : 40) + kAnsi[pc & 7];
+}
+
+struct Pen {
+    int fg = 0, bg = 0;
+    bool blink = false;
+    bool anyFg = false;  // only the background matters (a blank's, a clear's)
+    bool operator==(const Pen&) const = default;
+};
+
+// The cheapest SGR from `from` to `to`; `from` null: from nothing known.
+inline std::size_t sgr(const Pen* from, const Pen& to) {
+    std::vector<int> full;
+    if (!to.anyFg) {
+        full.push_back(fgCode(to.fg));
+        if (to.blink) full.push_back(5);
+    }
+    full.push_back(bgCode(to.bg));
+    std::size_t fullBytes = 3 + full.size();  // the empty reset, then ';' and each
+    for (int p : full) fullBytes += digits(p);
+    if (from == nullptr) return fullBytes;
+    std::vector<int> change;
+    if (!to.anyFg && !from->anyFg && from->blink != to.blink) change.push_back(to.blink ? 5 : 25);
+    if (!to.anyFg && (from->anyFg || from->fg != to.fg)) change.push_back(fgCode(to.fg));
+    if (from->bg != to.bg) change.push_back(bgCode(to.bg));
+    if (change.empty()) return 0;
+    std::size_t changeBytes = 3 + change.size() - 1;
+    for (int p : change) changeBytes += digits(p);
+    return std::min(changeBytes, fullBytes);
+}
+
+// The least bytes `count` cells of one glyph of `bytes` bytes take with REP: a
+// print each, or some prints and one REP for the rest, or two REPs and more.
+inline std::size_t repeated(std::size_t count, std::size_t bytes) {
+    std::size_t best = count * bytes;
+    for (std::size_t prints = 1; prints < count; ++prints) {
+        best = std::min(best, prints * bytes + csi(static_cast<int>(count - prints)));
+    }
+    return std::min(best, 2 * bytes + 6);
+}
+
+class Counter {
+public:
+    explicit Counter(const Change& change)
+        : c_(change),
+          rows_(change.rows),
+          columns_(change.columns),
+          cells_(static_cast<std::size_t>(rows_ * columns_)),
+          changed_(cells_, true),
+          run_(cells_, -1) {
+        for (std::size_t i = 0; i < cells_ && !c_.before.empty(); ++i) {
+            changed_[i] = !c_.before[i].looksLike(c_.after[i]);
+        }
+        findRuns();
+    }
+
+    // Bytes of glyphs to be printed: a floor that needs no moves.
+    std::size_t glyphs() const {
+        std::size_t total = 0;
+        for (int row = 0; row < rows_; ++row) {
+            std::vector<std::pair<const Cell*, std::size_t>> groups;
+            for (int column = 0; column < columns_; ++column) {
+                if (!glyphChanged(row, column)) continue;
+                const Cell& cell = c_.after[at(row, column)];
+                if (!c_.repeats) {
+                    total += cell.glyph.size();
+                    continue;
+                }
+                auto group = std::find_if(groups.begin(), groups.end(),
+                                          [&](const auto& g) { return g.first->looksLike(cell); });
+                if (group == groups.end()) {
+                    groups.emplace_back(&cell, 1);
+                } else {
+                    ++group->second;
+                }
+            }
+            for (auto& [cell, count] : groups) total += repeated(count, cell->glyph.size());
+        }
+        return total;
+    }
+
+    std::size_t colours() const {
+        std::vector<Pen> pens;
+        std::vector<int> backgrounds;
+        for (std::size_t i = 0; i < cells_; ++i) {
+            if (!changed_[i]) continue;
+            const Cell& cell = c_.after[i];
+            if (cell.blank()) {
+                backgrounds.push_back(cell.bg);
+                continue;
+            }
+            Pen pen{cell.fg, cell.bg, cell.blink, false};
+            if (std::find(pens.begin(), pens.end(), pen) == pens.end()) pens.push_back(pen);
+        }
+        for (int bg : backgrounds) {
+            if (std::none_of(pens.begin(), pens.end(), [&](const Pen& p) { return p.bg == bg; })) {
+                pens.push_back(Pen{0, bg, false, true});
+            }
+        }
+        if (pens.empty()) return 0;
+        bool known = !c_.before.empty();
+        std::size_t sum = 0, mostIn = 0, leastExtraForReset = kFar;
+        for (const Pen& to : pens) {
+            std::size_t in = known ? kFar : sgr(nullptr, to);
+            for (const Pen& from : pens) {
+                if (!(from == to)) in = std::min(in, sgr(&from, to));
+            }
+            if (in == kFar) in = 0;  // the only pen, standing already
+            sum += in;
+            mostIn = std::max(mostIn, in);
+            leastExtraForReset = std::min(leastExtraForReset, sgr(nullptr, to) - in);
+        }
+        return known ? sum - mostIn : sum + leastExtraForReset;
+    }
+
+    std::size_t moves() {
+        solve();
+        std::size_t total = 0;
+        for (std::size_t k = 0; k < runs_.size(); ++k) {
+            const Run& run = runs_[k];
+            std::size_t in = kFar;
+            for (int c = run.first; c <= run.last; ++c) {
+                in = std::min(in, wayTo(run.row, c, static_cast<int>(k)));
+            }
+            total += in;
+        }
+        const Cursor& cursor = c_.cursorAfter;
+        if (cursor.visible) total += wayTo(cursor.row, cursor.column, kNoRun);
+        return total;
+    }
+
+private:
+    static constexpr int kAnywhere = -1;  // by CUP, or from where the cursor stood
+    static constexpr int kNoRun = -3;
+
+    struct Run {
+        int row, first, last;
+    };
+    struct Entry {
+        std::size_t cost = kFar;
+        int label = -2;
+    };
+    struct Best {
+        std::array<Entry, 2> entries{};
+        int settled = 0;
+    };
+    struct Item {
+        int at, label;
+    };
+
+    std::size_t at(int row, int column) const {
+        return static_cast<std::size_t>(row * columns_ + column);
+    }
+    bool glyphChanged(int row, int column) const {
+        return changed_[at(row, column)] && !c_.after[at(row, column)].blank();
+    }
+
+    // Runs of changed glyphs on a row; with REP, with what stays between changed
+    // cells of one glyph and colour.
+    void findRuns() {
+        std::vector<bool> inRun(cells_, false);
+        for (int row = 0; row < rows_; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                inRun[at(row, column)] = glyphChanged(row, column);
+            }
+            if (!c_.repeats) continue;
+            for (int column = 0; column < columns_;) {
+                const Cell& first = c_.after[at(row, column)];
+                int end = column + 1;
+                while (end < columns_ && !first.blank() &&
+                       c_.after[at(row, end)].looksLike(first)) {
+                    ++end;
+                }
+                int from = -1, to = -1;
+                for (int c = column; c < end; ++c) {
+                    if (glyphChanged(row, c)) {
+                        if (from < 0) from = c;
+                        to = c;
+                    }
+                }
+                for (int c = from; from >= 0 && c <= to; ++c) inRun[at(row, c)] = true;
+                column = end;
+            }
+        }
+        for (int row = 0; row < rows_; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                if (!inRun[at(row, column)]) continue;
+                if (column == 0 || !inRun[at(row, column - 1)])
+                    runs_.push_back({row, column, column});
+                runs_.back().last = column;
+                run_[at(row, column)] = static_cast<int>(runs_.size() - 1);
+            }
+        }
+    }
+
+    // Writing over a cell to move past it.
+    std::size_t overCost(int row, int column) const {
+        std::size_t i = at(row, column);
+        const Cell& cell = c_.after[i];
+        if (c_.repeats && column > 0 && c_.after[i - 1].looksLike(cell) &&
+            (!changed_[i] || cell.blank())) {
+            return 0;
+        }
+        if (changed_[i] && !cell.blank()) return kFar;
+        if (changed_[i]) return 1;
+        return cell.blank() ? 1 : cell.glyph.size();
+    }
+
+    // Shortest ways to every cell from the ends of runs, each labelled by its run:
+    // the best two of different runs, so that a run's way in can leave its own out.
+    void solve() {
+        best_.assign(cells_, Best{});
+        buckets_.assign(64, {});
+        for (int row = 0; row < rows_; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                push(cup(row, column), static_cast<int>(at(row, column)), kAnywhere);
+                int run = run_[at(row, column)];
+                if (run < 0) continue;
+                bool inside = column + 1 < columns_ && run_[at(row, column + 1)] == run;
+                push(inside ? 1 : 0, static_cast<int>(at(row, std::min(column + 1, columns_ - 1))),
+                     run);
+            }
+        }
+        const Cursor& from = c_.cursorBefore;
+        if (from.row >= 0 && from.column >= 0) {
+            push(0, static_cast<int>(at(from.row, from.column)), kAnywhere);
+        }
+        for (std::size_t cost = 0; cost < buckets_.size(); ++cost) {
+            for (std::size_t k = 0; k < buckets_[cost].size(); ++k) {
+                Item item = buckets_[cost][k];
+                if (settle(item.at, item.label, cost)) relax(item.at, item.label, cost);
+            }
+        }
+    }
+    std::size_t wayTo(int row, int column, int except) const {
+        for (const Entry& e : best_[at(row, column)].entries) {
+            if (e.label != except || e.label == kAnywhere) return e.cost;
+        }
+        return kFar;
+    }
+    bool settle(int at, int label, std::size_t cost) {
+        Best& b = best_[static_cast<std::size_t>(at)];
+        if (b.settled == 2 || (b.settled == 1 && b.entries[0].label == label)) return false;
+        b.entries[static_cast<std::size_t>(b.settled++)] = Entry{cost, label};
+        return true;
+    }
+    void push(std::size_t cost, int at, int label) {
+        const Best& b = best_[static_cast<std::size_t>(at)];
+        if (b.settled == 2 || (b.settled == 1 && b.entries[0].label == label)) return;
+        if (cost >= buckets_.size()) buckets_.resize(cost + 1);
+        buckets_[cost].push_back({at, label});
+    }
+    void relax(int from, int label, std::size_t cost) {
+        int row = from / columns_, column = from % columns_;
+        auto go = [&](int toRow, int toColumn, std::size_t bytes) {
+            if (bytes < kFar) push(cost + bytes, static_cast<int>(at(toRow, toColumn)), label);
+        };
+        go(row, 0, 1);                                // CR
+        if (column > 0) go(row, column - 1, 1);       // BS
+        if (row + 1 < rows_) go(row + 1, column, 1);  // LF
+        if (row > 0) go(row - 1, column, 2);          // RI
+        if (row + 1 < rows_) go(row + 1, 0, 2);       // NEL
+        if (column + 1 < columns_) go(row, column + 1, overCost(row, column));
+        for (int c = 0; c < columns_; ++c) {
+            if (c != column)
+                go(row, c, std::min(csi(std::abs(c - column)), csi(c + 1)));  // CUF, CUB, CHA
+        }
+        for (int r = 0; r < rows_; ++r) {
+            if (r == row) continue;
+            go(r, column, std::min(csi(std::abs(r - row)), csi(r + 1)));  // CUD, CUU, VPA
+            go(r, 0, csi(std::abs(r - row)));                             // CNL, CPL
+        }
+    }
+
+    const Change& c_;
+    int rows_, columns_;
+    std::size_t cells_;
+    std::vector<bool> changed_;
+    std::vector<int> run_;
+    std::vector<Run> runs_;
+    std::vector<Best> best_;
+    std::vector<std::vector<Item>> buckets_;
+};
+
+}  // namespace detail
+
+inline Bound leastBytes(const Change& change) {
+    detail::Counter counter(change);
+    Bound best;
+    best.glyphs = counter.glyphs();
+    best.colours = counter.colours();
+    best.moves = counter.moves();
+    const Cursor& cursor = change.cursorAfter;
+    if (cursor.visible) {
+        if (!change.cursorBefore.visible) best.cursor += 6;               // ESC [ ? 2 5 h
+        if (change.cursorBefore.shape != cursor.shape) best.cursor += 5;  // ESC [ n SP q
+    } else if (change.cursorBefore.visible) {
+        best.cursor += 6;
+    }
+    best.bells = static_cast<std::size_t>(change.bells);
+    return best;
+}
+
+}  // namespace least
