@@ -29,7 +29,8 @@ double idlePercent(e2e::Session& s, std::chrono::seconds window) {
     long before = cpuTicks(s.pid());
     auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(window);
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long used = cpuTicks(s.pid()) - before;
     return 100.0 * static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
 }

@@ -32,7 +32,16 @@
 //   With REP, cells that stay between changed ones of a glyph count into its run,
 //   and writing over a cell that looks like the one before it is free (a REP may be
 //   passing over it).
-// - Blanks cost nothing here: one erase can make them all.
+// - Blanks, counted two ways, of which the larger holds:
+//   1. as nothing: one erase can make them all;
+//   2. by the clears (ED) a renderer may use. On a row no clear reaches, the
+//      changed blanks right of its last changed glyph (its tail) must be written
+//      or erased, by ECH or EL on that row: at least the fewer of their number and
+//      three bytes; passing over them then costs nothing more. Every glyph on a row
+//      a clear reached must be printed after it, and the clear takes three bytes.
+//      Every choice of rows cleared from the top and from the bottom is tried (the
+//      row where a clear stops may have been reached in part: its tail is left
+//      out), and the least taken.
 // - The cursor: shown (6 bytes) when hidden, its shape set (5 bytes) when not
 //   known; the bell one byte each. Hiding the cursor while drawing is not needed.
 #pragma once
@@ -41,6 +50,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -75,8 +86,8 @@ struct Change {
 };
 
 struct Bound {
-    std::size_t glyphs = 0, colours = 0, moves = 0, cursor = 0, bells = 0;
-    std::size_t total() const { return glyphs + colours + moves + cursor + bells; }
+    std::size_t glyphs = 0, colours = 0, moves = 0, blanks = 0, cursor = 0, bells = 0;
+    std::size_t total() const { return glyphs + colours + moves + blanks + cursor + bells; }
 };
 
 namespace detail {
@@ -142,19 +153,55 @@ inline std::size_t repeated(std::size_t count, std::size_t bytes) {
     return std::min(best, 2 * bytes + 6);
 }
 
+// Blanks counted the second way: the rows cleared, and those where a clear may
+// have stopped.
+struct Clears {
+    bool counted = false;    // false: the first way
+    std::vector<bool> rows;  // cleared
+    std::vector<bool> edge;  // reached in part
+};
+
 class Counter {
 public:
-    explicit Counter(const Change& change)
+    Counter(const Change& change, const Clears& clears)
         : c_(change),
+          clears_(clears),
           rows_(change.rows),
           columns_(change.columns),
           cells_(static_cast<std::size_t>(rows_ * columns_)),
           changed_(cells_, true),
+          tail_(cells_, false),
           run_(cells_, -1) {
-        for (std::size_t i = 0; i < cells_ && !c_.before.empty(); ++i) {
-            changed_[i] = !c_.before[i].looksLike(c_.after[i]);
+        for (int row = 0; row < rows_; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                std::size_t i = at(row, column);
+                if (cleared(row)) {
+                    changed_[i] = !c_.after[i].blank();  // blanks as the clear left them
+                } else if (!c_.before.empty()) {
+                    changed_[i] = !c_.before[i].looksLike(c_.after[i]);
+                }
+            }
+            if (!clears_.counted || cleared(row) || clears_.edge[static_cast<std::size_t>(row)]) {
+                continue;
+            }
+            for (int column = columns_ - 1; column >= 0 && !glyphChanged(row, column); --column) {
+                if (changed_[at(row, column)]) tail_[at(row, column)] = true;
+            }
         }
         findRuns();
+    }
+
+    std::size_t blanks() const {
+        if (!clears_.counted) return 0;
+        std::size_t total = 0;
+        bool anyCleared = false;
+        for (int row = 0; row < rows_; ++row) {
+            anyCleared = anyCleared || cleared(row);
+            std::size_t count = 0;
+            for (int column = 0; column < columns_; ++column) count += tail_[at(row, column)];
+            total += std::min<std::size_t>(count, 3);
+        }
+        return total + (anyCleared ? 3 : 0);
     }
 
     // Bytes of glyphs to be printed: a floor that needs no moves.
@@ -254,6 +301,9 @@ private:
     std::size_t at(int row, int column) const {
         return static_cast<std::size_t>(row * columns_ + column);
     }
+    bool cleared(int row) const {
+        return clears_.counted && clears_.rows[static_cast<std::size_t>(row)];
+    }
     bool glyphChanged(int row, int column) const {
         return changed_[at(row, column)] && !c_.after[at(row, column)].blank();
     }
@@ -305,6 +355,7 @@ private:
             return 0;
         }
         if (changed_[i] && !cell.blank()) return kFar;
+        if (tail_[i]) return 0;  // counted with the blanks
         if (changed_[i]) return 1;
         return cell.blank() ? 1 : cell.glyph.size();
     }
@@ -376,9 +427,11 @@ private:
     }
 
     const Change& c_;
+    const Clears& clears_;
     int rows_, columns_;
     std::size_t cells_;
     std::vector<bool> changed_;
+    std::vector<bool> tail_;
     std::vector<int> run_;
     std::vector<Run> runs_;
     std::vector<Best> best_;
@@ -387,12 +440,54 @@ private:
 
 }  // namespace detail
 
+namespace detail {
+
+// `stopAbove`: once the parts that need no moves pass this, the rest is skipped.
+inline Bound count(const Change& change, const Clears& clears, std::size_t stopAbove = kFar) {
+    Counter counter(change, clears);
+    Bound b;
+    b.glyphs = counter.glyphs();
+    b.blanks = counter.blanks();
+    if (b.glyphs + b.blanks > stopAbove) return b;
+    b.colours = counter.colours();
+    b.moves = counter.moves();
+    return b;
+}
+
+}  // namespace detail
+
 inline Bound leastBytes(const Change& change) {
-    detail::Counter counter(change);
-    Bound best;
-    best.glyphs = counter.glyphs();
-    best.colours = counter.colours();
-    best.moves = counter.moves();
+    using namespace detail;
+    Bound best = count(change, Clears{});
+    const int rows = change.rows;
+    auto none = std::vector<bool>(static_cast<std::size_t>(rows), false);
+    Bound second = count(change, Clears{true, none, none});
+    if (std::getenv("LEAST_PARTS"))
+        std::printf("  no clear: glyphs %zu colours %zu moves %zu blanks %zu\n", second.glyphs,
+                    second.colours, second.moves, second.blanks);
+    // Rows [0, top) and [bottom, rows) cleared (top == bottom: all of them).
+    for (int top = 0; top <= rows; ++top) {
+        for (int bottom = top; bottom <= rows; ++bottom) {
+            if ((top == 0 && bottom == rows) || (top == bottom && top > 0)) continue;
+            Clears clears{true, none, none};
+            for (int row = 0; row < rows; ++row) {
+                clears.rows[static_cast<std::size_t>(row)] =
+                    row < top || row >= bottom || top == bottom;
+            }
+            if (top > 0 && top < bottom) clears.edge[static_cast<std::size_t>(top)] = true;
+            if (bottom < rows && top < bottom)
+                clears.edge[static_cast<std::size_t>(bottom - 1)] = true;
+            Bound b = count(change, clears, second.total());
+            if (b.glyphs + b.blanks <= second.total() && b.total() < second.total()) {
+                second = b;
+                if (std::getenv("LEAST_PARTS"))
+                    std::printf("  clear %d-%d: glyphs %zu colours %zu moves %zu blanks %zu\n", top,
+                                bottom, b.glyphs, b.colours, b.moves, b.blanks);
+            }
+        }
+    }
+    if (second.total() > best.total()) best = second;
+
     const Cursor& cursor = change.cursorAfter;
     if (cursor.visible) {
         if (!change.cursorBefore.visible) best.cursor += 6;               // ESC [ ? 2 5 h

@@ -88,9 +88,10 @@ bool measure(bool answers, const std::vector<console::Screen>& model, bool& with
         change.before = cellsOf(s);
         change.cursorBefore = cursorOf(s);
         if (step.wait == 0) {
-            change.before.clear();  // nothing on the terminal is known at start
-            change.cursorBefore.row = change.cursorBefore.column = -1;
-            change.cursorBefore.shape = -1;
+            // Nothing on the terminal is known at start, not even whether the
+            // cursor shows.
+            change.before.clear();
+            change.cursorBefore = least::Cursor{};
         }
         std::size_t sentBefore = s.output().size();
         int bellsBefore = s.bells();
@@ -106,8 +107,9 @@ bool measure(bool answers, const std::vector<console::Screen>& model, bool& with
         least::Bound parts = least::leastBytes(change);
         std::size_t bound = parts.total();
         if (std::getenv("LEAST_PARTS"))
-            std::printf("  glyphs %zu colours %zu moves %zu cursor %zu bells %zu\n", parts.glyphs,
-                        parts.colours, parts.moves, parts.cursor, parts.bells);
+            std::printf("  glyphs %zu colours %zu moves %zu blanks %zu cursor %zu bells %zu\n",
+                        parts.glyphs, parts.colours, parts.moves, parts.blanks, parts.cursor,
+                        parts.bells);
         double ratio = static_cast<double>(sent) / static_cast<double>(bound);
         std::printf("%-34s %7zu %7zu %7.3f %8zu\n", step.name, sent, bound, ratio, step.limit);
         withinLimits = withinLimits && sent <= step.limit && (repeats || ratio <= 1.05);

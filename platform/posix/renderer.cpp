@@ -24,8 +24,6 @@ constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max() / 4;
 // A frame smaller than this cannot be beaten by clearing the screen and drawing it
 // all again, so that is not even tried.
 constexpr std::size_t kClearWorthTrying = 16;
-// The parameter that resets every attribute in SGR.
-constexpr std::string_view kSgrReset = "0";
 
 int digitCount(int value) {
     return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 10;
@@ -96,8 +94,13 @@ struct Step {
     char kind = 0;
     int count = 0;
     int column = 0;
-    std::size_t size() const;
+    std::size_t bytes = 0;
+
+    constexpr Step() = default;
+    Step(char k, int n, int c = 0) : kind(k), count(n), column(c), bytes(sizeOf(k, n, c)) {}
+    std::size_t size() const { return bytes; }
     void appendTo(std::string& out) const;
+    static std::size_t sizeOf(char kind, int count, int column);
 };
 
 // A way for the cursor: up to two steps, then perhaps the target row's cells written
@@ -108,7 +111,7 @@ struct Way {
     std::size_t cost = kNever;
 };
 
-std::size_t Step::size() const {
+std::size_t Step::sizeOf(char kind, int count, int column) {
     switch (kind) {
         case 0:
             return 0;
@@ -166,6 +169,8 @@ Way planMove(int fromRow, int fromColumn, int row, int column, Rewrite rewrite) 
         std::size_t cost = first.size() + second.size();
         if (cost >= best.cost) return;
         if (rewriteFrom >= 0) {
+            // Each cell written again takes a byte at least.
+            if (static_cast<std::size_t>(column - rewriteFrom) >= best.cost - cost) return;
             std::size_t again = rewrite(rewriteFrom, best.cost - cost);
             if (again >= kNever) return;
             cost += again;
@@ -223,10 +228,10 @@ public:
           shown_(shown),
           out_(out) {}
 
-    // ED: every cell blank in the pen's background.
-    void clearAll(Pen pen);
-    // Every cell that differs from the model.
-    void writeChanges();
+    // Every cell that differs from the model, after a clear (ED) in background
+    // `clearIn` first unless that is -1. `cursorRow` and `cursorColumn`: where the
+    // cursor is shown afterwards, -1 when it is not.
+    void writeChanges(int clearIn, int cursorRow, int cursorColumn);
     void moveTo(int row, int column);
     void setPen(Pen pen);
 
@@ -237,8 +242,14 @@ public:
 private:
     std::string_view glyph(char ch) const { return glyphOf(traits_.charset, ch); }
     std::string sgrFor(Pen from, bool known, Pen to) const;
-    // The bytes of the SGR from a known `from` to `to`.
+    // The bytes of the SGR from a known `from` to `to` (remembered: a frame has few).
     std::size_t sgrSize(Pen from, Pen to) const;
+    std::size_t sgrBytes(Pen from, Pen to) const;
+    struct SgrCost {
+        Pen from, to;
+        std::size_t bytes;
+    };
+    mutable std::vector<SgrCost> sgrCosts_;
     bool isBlank(char ch) const { return isBlankGlyph(traits_.charset, ch); }
     bool mayRepeat(char ch) const {
         if (traits_.repeats == Repeats::All) return true;
@@ -300,10 +311,18 @@ private:
         Pen pen;
         bool penKnown;
     };
-    std::vector<Span> spans() const;
-    // The runs, each next the one cheapest to go on with; `cost`: the moves and
-    // colour changes between them, as reckoned.
-    std::vector<std::size_t> nearestOrder(const std::vector<Span>& spans, std::size_t& cost) const;
+    // Split where the cursor is shown (on `cursorRow`, -1 none), so that a run can
+    // end there.
+    std::vector<Span> spans(int cursorRow, int cursorColumn) const;
+    // Orders of the runs: each next the one cheapest to go on with, or linked
+    // cheapest first; and what an order costs in moves and colour changes, as
+    // reckoned beforehand.
+    std::vector<std::size_t> nearestOrder(const std::vector<Span>& spans, At at) const;
+    std::vector<std::size_t> linkedOrder(const std::vector<Span>& spans) const;
+    std::size_t orderCost(const std::vector<Span>& spans, const std::vector<std::size_t>& order,
+                          At at, int cursorRow, int cursorColumn) const;
+    // Where each row's runs begin among `spans` (one past the end for rows without).
+    std::vector<std::size_t> rowStarts(const std::vector<Span>& spans) const;
     std::size_t costOfGoingOn(const At& at, const Span& span) const;
     int endOfChange(int row, int column) const;
     void writeSpan(const Span& span);
@@ -351,34 +370,142 @@ int FrameWriter::nextChanged(int row, int from, int limit) const {
     return size_.columns;
 }
 
-void FrameWriter::clearAll(Pen pen) {
-    setPen(pen);
-    // ED 0 from the top left corner is one byte shorter than ED 2.
-    out_ += shown_.row == 0 && shown_.column == 0 ? "\033[J" : "\033[2J";
-    for (TermCell& cell : shown_.cells) cell = TermCell{' ', pen, true};
-    for (int row = 0; row < size_.rows; ++row) {
-        shown_.border[static_cast<std::size_t>(row)].fill(static_cast<std::int8_t>(pen.bg));
+void FrameWriter::writeChanges(int clearIn, int cursorRow, int cursorColumn) {
+    At before{shown_.row, shown_.column, shown_.pen, shown_.penKnown};
+    if (clearIn >= 0) {
+        for (TermCell& cell : shown_.cells) {
+            cell = TermCell{' ', Pen{7, static_cast<std::uint8_t>(clearIn), false}, true};
+        }
+        for (int row = 0; row < size_.rows; ++row) {
+            shown_.border[static_cast<std::size_t>(row)].fill(static_cast<std::int8_t>(clearIn));
+        }
+        firstRow_ = 0;
+        lastRow_ = size_.rows - 1;
     }
-    firstRow_ = 0;
-    lastRow_ = size_.rows - 1;
+    std::vector<Span> all = spans(cursorRow, cursorColumn);
+
+    // Row by row, or another order where that comes out shorter as reckoned; the
+    // clear is in the colours of the first run, so that it needs none of its own.
+    At start = before;
+    if (clearIn >= 0 && !all.empty()) {
+        start.pen = all.front().in;
+        start.penKnown = true;
+    }
+    std::vector<std::size_t> best(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) best[k] = k;
+    if (all.size() > 2) {
+        std::size_t least = orderCost(all, best, start, cursorRow, cursorColumn);
+        for (std::vector<std::size_t> order : {nearestOrder(all, start), linkedOrder(all)}) {
+            // Ending where the cursor is shown saves its move.
+            for (int ending = 0; ending < 2; ++ending) {
+                if (ending == 1) {
+                    // The run that ends nearest before the cursor, on its row.
+                    auto last = order.end();
+                    for (auto k = order.begin(); k != order.end(); ++k) {
+                        const Span& span = all[*k];
+                        if (span.row == cursorRow && span.exit >= 0 && span.exit <= cursorColumn &&
+                            (last == order.end() || span.exit > all[*last].exit)) {
+                            last = k;
+                        }
+                    }
+                    if (last == order.end()) break;
+                    std::rotate(last, last + 1, order.end());
+                }
+                std::size_t cost = orderCost(all, order, start, cursorRow, cursorColumn);
+                if (cost < least) {
+                    least = cost;
+                    best = order;
+                }
+            }
+        }
+    }
+    if (clearIn >= 0) {
+        Pen pen = before.penKnown ? before.pen : Pen{};
+        pen.bg = static_cast<std::uint8_t>(clearIn);
+        if (!best.empty() && all[best.front()].in.bg == clearIn) pen = all[best.front()].in;
+        shown_.pen = before.pen;
+        shown_.penKnown = before.penKnown;
+        setPen(pen);
+        // ED 0 from the top left corner is one byte shorter than ED 2.
+        out_ += shown_.row == 0 && shown_.column == 0 ? "\033[J" : "\033[2J";
+    }
+    for (std::size_t k : best) writeSpan(all[k]);
 }
 
-void FrameWriter::writeChanges() {
-    std::vector<Span> all = spans();
-    // Row by row, unless going to whichever run is cheapest next comes out shorter.
-    std::size_t inRows = 0;
-    At at{shown_.row, shown_.column, shown_.pen, shown_.penKnown};
-    for (const Span& span : all) {
-        inRows += costOfGoingOn(at, span);
-        at = At{span.row, span.exit, span.out, true};
+std::size_t FrameWriter::orderCost(const std::vector<Span>& all,
+                                   const std::vector<std::size_t>& order, At at, int cursorRow,
+                                   int cursorColumn) const {
+    std::size_t cost = 0;
+    for (std::size_t k : order) {
+        cost += costOfGoingOn(at, all[k]);
+        at = At{all[k].row, all[k].exit, all[k].out, true};
     }
-    std::size_t nearest = 0;
-    std::vector<std::size_t> order = nearestOrder(all, nearest);
-    if (nearest < inRows) {
-        for (std::size_t k : order) writeSpan(all[k]);
-    } else {
-        for (const Span& span : all) writeSpan(span);
+    if (cursorRow >= 0) {
+        cost += planMove(at.row, at.column, cursorRow, cursorColumn, [](int, std::size_t) {
+                    return kNever;
+                }).cost;
     }
+    return cost;
+}
+
+std::vector<std::size_t> FrameWriter::rowStarts(const std::vector<Span>& all) const {
+    std::vector<std::size_t> starts(static_cast<std::size_t>(size_.rows) + 1, all.size());
+    for (std::size_t k = all.size(); k-- > 0;) starts[static_cast<std::size_t>(all[k].row)] = k;
+    for (std::size_t r = starts.size() - 1; r-- > 0;)
+        starts[r] = std::min(starts[r], starts[r + 1]);
+    return starts;
+}
+
+// Links from the end of one run to the start of another a few rows away, cheapest
+// first, each taken where neither end has one yet and no loop closes; the chains
+// so made follow each other in reading order.
+std::vector<std::size_t> FrameWriter::linkedOrder(const std::vector<Span>& all) const {
+    // A longer link is no better than going there from anywhere by CUP.
+    constexpr std::uint8_t kWorthLinking = 6;
+    std::vector<std::size_t> starts = rowStarts(all);
+    // The cost of each link to a run a few rows away, one byte each, in one run of
+    // `to`s per `from`.
+    std::vector<std::uint8_t> costs;
+    std::vector<std::size_t> firstTo(all.size()), costAt(all.size() + 1);
+    for (std::size_t from = 0; from < all.size(); ++from) {
+        const Span& span = all[from];
+        At at{span.row, span.exit, span.out, true};
+        firstTo[from] = starts[static_cast<std::size_t>(std::max(span.row - 2, 0))];
+        std::size_t last = starts[static_cast<std::size_t>(std::min(span.row + 3, size_.rows))];
+        costAt[from] = costs.size();
+        for (std::size_t to = firstTo[from]; to < last; ++to) {
+            std::size_t cost = to == from ? kWorthLinking + 1 : costOfGoingOn(at, all[to]);
+            costs.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(cost, 255)));
+        }
+    }
+    costAt[all.size()] = costs.size();
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> next(all.size(), kNone), previous(all.size(), kNone);
+    std::vector<std::size_t> chain(all.size());  // towards the head of each run's chain
+    for (std::size_t k = 0; k < all.size(); ++k) chain[k] = k;
+    auto headOf = [&](std::size_t k) {
+        while (chain[k] != k) k = chain[k] = chain[chain[k]];
+        return k;
+    };
+    for (std::uint8_t cost = 0; cost <= kWorthLinking; ++cost) {
+        for (std::size_t from = 0; from < all.size(); ++from) {
+            for (std::size_t i = costAt[from]; i < costAt[from + 1] && next[from] == kNone; ++i) {
+                std::size_t to = firstTo[from] + (i - costAt[from]);
+                if (costs[i] != cost || previous[to] != kNone || headOf(from) == headOf(to)) {
+                    continue;
+                }
+                next[from] = to;
+                previous[to] = from;
+                chain[headOf(to)] = headOf(from);
+            }
+        }
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (previous[k] != kNone) continue;
+        for (std::size_t at = k; at != kNone; at = next[at]) order.push_back(at);
+    }
+    return order;
 }
 
 int FrameWriter::endOfChange(int row, int column) const {
@@ -388,7 +515,7 @@ int FrameWriter::endOfChange(int row, int column) const {
     return column;
 }
 
-std::vector<FrameWriter::Span> FrameWriter::spans() const {
+std::vector<FrameWriter::Span> FrameWriter::spans(int cursorRow, int cursorColumn) const {
     std::vector<Span> all;
     for (int row = 0; row < size_.rows; ++row) {
         if (!rowHasScreen(row) &&
@@ -397,16 +524,18 @@ std::vector<FrameWriter::Span> FrameWriter::spans() const {
         }
         for (int column = nextChanged(row, 0); column < size_.columns;) {
             int end = endOfChange(row, column);
+            int stop = row == cursorRow && cursorColumn > column ? cursorColumn : size_.columns;
+            end = std::min(end, stop);
             for (;;) {
                 int next = nextChanged(row, end);
-                if (next >= size_.columns) break;
+                if (next >= stop) break;
                 TermCell before = wantAt(row, end - 1), after = wantAt(row, next);
                 bool sameColours = isBlank(before.ch) || isBlank(after.ch)
                                        ? before.pen.bg == after.pen.bg
                                        : before.pen == after.pen;
                 std::size_t jump = csiSize(next - end);
                 if (!sameColours || rewriteCost(row, end, next, jump, before.pen) > jump) break;
-                end = endOfChange(row, next);
+                end = std::min(endOfChange(row, next), stop);
             }
             Span span{row,
                       column,
@@ -458,23 +587,18 @@ std::size_t FrameWriter::costOfGoingOn(const At& at, const Span& span) const {
 
 // Each next the run that is cheapest to go on with from where the last left off,
 // among those a few rows up or down and the first one left in reading order.
-std::vector<std::size_t> FrameWriter::nearestOrder(const std::vector<Span>& all,
-                                                   std::size_t& cost) const {
+std::vector<std::size_t> FrameWriter::nearestOrder(const std::vector<Span>& all, At at) const {
     std::vector<std::size_t> order;
     std::vector<bool> done(all.size(), false);
-    std::vector<std::size_t> rowStart(static_cast<std::size_t>(size_.rows) + 1, all.size());
-    for (std::size_t k = all.size(); k-- > 0;) rowStart[static_cast<std::size_t>(all[k].row)] = k;
-    for (std::size_t r = rowStart.size() - 1; r-- > 0;)
-        rowStart[r] = std::min(rowStart[r], rowStart[r + 1]);
-    At at{shown_.row, shown_.column, shown_.pen, shown_.penKnown};
+    std::vector<std::size_t> starts = rowStarts(all);
     std::size_t firstLeft = 0;
     for (std::size_t n = 0; n < all.size(); ++n) {
         while (done[firstLeft]) ++firstLeft;
         std::size_t best = firstLeft;
         std::size_t bestCost = costOfGoingOn(at, all[firstLeft]);
         if (at.row >= 0) {
-            std::size_t from = rowStart[static_cast<std::size_t>(std::max(at.row - 3, 0))];
-            std::size_t to = rowStart[static_cast<std::size_t>(std::min(at.row + 4, size_.rows))];
+            std::size_t from = starts[static_cast<std::size_t>(std::max(at.row - 3, 0))];
+            std::size_t to = starts[static_cast<std::size_t>(std::min(at.row + 4, size_.rows))];
             for (std::size_t k = std::max(from, firstLeft); k < to; ++k) {
                 if (done[k]) continue;
                 // No move to another row is cheaper than LF for each row down, or RI.
@@ -492,7 +616,6 @@ std::vector<std::size_t> FrameWriter::nearestOrder(const std::vector<Span>& all,
         }
         done[best] = true;
         order.push_back(best);
-        cost += bestCost;
         const Span& span = all[best];
         at = At{span.row, span.exit, span.out, true};
     }
@@ -689,11 +812,12 @@ std::string FrameWriter::sgrFor(Pen from, bool known, Pen to) const {
         appendSgrParam(params, static_cast<int>(colour.rgb & 0xFF));
     };
     // From scratch: a reset first, since another program may have left bold,
-    // underline or reverse on.
-    std::string full(kSgrReset);
+    // underline or reverse on. An empty first parameter is a reset.
+    std::string full;
     if (to.blink) appendSgrParam(full, kSgrBlink);
     appendColour(full, fg, true);
     appendColour(full, bg, false);
+    full.insert(0, 1, ';');
     if (!known) return full;
     std::string change;
     if (to.blink != from.blink) appendSgrParam(change, to.blink ? kSgrBlink : kSgrBlinkOff);
@@ -704,6 +828,15 @@ std::string FrameWriter::sgrFor(Pen from, bool known, Pen to) const {
 
 std::size_t FrameWriter::sgrSize(Pen from, Pen to) const {
     if (from == to) return 0;
+    for (const SgrCost& known : sgrCosts_) {
+        if (known.from == from && known.to == to) return known.bytes;
+    }
+    std::size_t bytes = sgrBytes(from, to);
+    if (sgrCosts_.size() < 32) sgrCosts_.push_back({from, to, bytes});
+    return bytes;
+}
+
+std::size_t FrameWriter::sgrBytes(Pen from, Pen to) const {
     if (traits_.depth != ColourDepth::Ansi16) return sgrFor(from, true, to).size() + 3;
     auto params = [](std::initializer_list<int> values) {
         std::size_t bytes = 0;
@@ -712,7 +845,7 @@ std::size_t FrameWriter::sgrSize(Pen from, Pen to) const {
         return bytes;
     };
     int fg = kPalette[to.fg & 15].foreground, bg = kPalette[to.bg & 15].background;
-    std::size_t full = to.blink ? params({0, kSgrBlink, fg, bg}) : params({0, fg, bg});
+    std::size_t full = 1 + (to.blink ? params({kSgrBlink, fg, bg}) : params({fg, bg}));
     std::size_t change = 0, count = 0;
     auto add = [&](int value) {
         change += static_cast<std::size_t>(digitCount(value));
@@ -924,6 +1057,11 @@ std::size_t Renderer::present(const console::Screen& screen) {
         }
     }
 
+    // Where the cursor is to be shown, if it is.
+    int cursorRow = std::clamp(screen.cursorRow(), 1, layout.rows) - 1 + layout.top;
+    int cursorColumn = std::clamp(screen.cursorColumn(), 1, console::kColumns) - 1 + layout.left;
+    int shownRow = screen.cursorVisible() ? cursorRow : -1;
+
     // The cells as they change, or all cleared first where that is shorter: in the
     // border's colour or the screen's commonest background.
     int cursorRowBefore = shown_.row;
@@ -936,8 +1074,7 @@ std::size_t Renderer::present(const console::Screen& screen) {
         Shown state = shown_;
         std::string bytes;
         FrameWriter writer(traits_, size_, layout, wanted_, state, bytes);
-        if (clearIn >= 0) writer.clearAll(clearingPen(static_cast<std::uint8_t>(clearIn)));
-        writer.writeChanges();
+        writer.writeChanges(clearIn, shownRow, cursorColumn);
         if (tried && bytes.size() >= body.size()) return;
         tried = true;
         body.swap(bytes);
@@ -973,7 +1110,6 @@ std::size_t Renderer::present(const console::Screen& screen) {
 
     // The cursor is hidden while cells change under it, so it never flickers
     // across the screen; a change on its own row only (a key's echo) leaves it be.
-    int cursorRow = std::clamp(screen.cursorRow(), 1, layout.rows) - 1 + layout.top;
     bool onItsRow = screen.cursorVisible() && firstRow == lastRow && firstRow == cursorRowBefore &&
                     cursorRow == cursorRowBefore;
     if (!body.empty() && cursorShown_ != Known::No && !onItsRow) {

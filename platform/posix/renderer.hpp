@@ -91,6 +91,11 @@ public:
     void invalidate();
     // The cursor is hidden now (the start sequence hid it).
     void noteCursorHidden() { cursorShown_ = Known::No; }
+    // Where the cursor stands now (0-based), as a probe found out.
+    void noteCursorAt(int row, int column) {
+        shown_.row = row;
+        shown_.column = column;
+    }
     // What a probe found out about repeating.
     void setRepeats(Repeats repeats) { traits_.repeats = repeats; }
 

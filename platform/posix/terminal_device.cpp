@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,26 +97,26 @@ void sortProbeReplies(std::string& bytes, std::string& typed, std::vector<int>& 
 }  // namespace
 
 // Written on row 2 (an answer on row 1 would read as a modified F3 if it came
-// late): "x" and REP 2, a cursor position request, then a full block and REP 2 and
-// another request. The first answer's column is 2, or 4 where ASCII repeats; the
-// block moves the second on by 1, or by 3 where it repeats too (2 and 6 where the
-// terminal draws it two columns wide). The first frame paints over the glyphs.
+// late): "x" and REP 2, then a full block and REP 4, then a cursor position
+// request. The column the cursor reaches is 3, plus 2 where ASCII repeats, plus 4
+// where the block does (4, plus 2, plus 8, where the terminal draws the block two
+// columns wide): each case its own column. The first frame paints over the glyphs.
 void TerminalDevice::probeRepeats() {
     TerminalSize size = renderer_.size();
-    if (size.rows < 2 || size.columns < 10) return;
+    if (size.rows < 2 || size.columns < 16) return;
     bool utf8 = renderer_.traits().charset == Charset::Utf8;
-    std::string probe = "\033[2Hx\033[2b\033[6n";
+    std::string probe = "\033[2Hx\033[2b";
     if (utf8) {
         probe += console::utf8Of(console::kFullBlock);
-        probe += "\033[2b\033[6n";
+        probe += "\033[4b";
     }
+    probe += "\033[6n";
     send(probe);
-    std::size_t expected = utf8 ? 2 : 1;
 
     std::string bytes, typed;
     std::vector<int> columns;
     Millis deadline = hooks_.now() + kRepeatProbeWait;
-    while (columns.size() < expected) {
+    while (columns.empty()) {
         auto left = (deadline - hooks_.now()).count();
         pollfd ready{tty_, POLLIN, 0};
         if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) break;
@@ -128,11 +129,25 @@ void TerminalDevice::probeRepeats() {
     }
     typed += bytes;
 
-    if (columns.size() == expected && (columns[0] == 2 || columns[0] == 4)) {
-        bool ascii = columns[0] == 4;
-        int step = utf8 ? columns[1] - columns[0] : 0;
-        bool blocks = !utf8 || step == 3 || step == 6;
-        renderer_.setRepeats(!ascii ? Repeats::None : blocks ? Repeats::All : Repeats::Ascii);
+    if (!columns.empty()) {
+        int column = columns.front();
+        renderer_.noteCursorAt(1, column - 1);
+        // Where the cursor stops: ASCII repeated, the block repeated.
+        struct Reach {
+            int column;
+            bool ascii, blocks;
+        };
+        static constexpr Reach kUtf8[] = {{3, false, false}, {5, true, false},  {7, false, true},
+                                          {9, true, true},   {4, false, false}, {6, true, false},
+                                          {12, false, true}, {14, true, true}};
+        static constexpr Reach kAscii[] = {{2, false, false}, {4, true, true}};
+        for (const Reach& reach :
+             utf8 ? std::span<const Reach>(kUtf8) : std::span<const Reach>(kAscii)) {
+            if (reach.column != column) continue;
+            renderer_.setRepeats(reach.ascii && reach.blocks ? Repeats::All
+                                 : reach.ascii               ? Repeats::Ascii
+                                                             : Repeats::None);
+        }
     }
     for (char byte : typed) takeByte(static_cast<std::uint8_t>(byte));
 }
