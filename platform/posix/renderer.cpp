@@ -304,6 +304,8 @@ private:
         bool inBlank;  // it starts with a blank
         Pen out;       // the colours it ends in
         int exit;      // where it leaves the cursor; -1 not known
+        // A whole row of blanks: erased by EL 2 from wherever the cursor comes in.
+        bool wholeRow = false;
     };
     // Where the cursor and colours stand, for reckoning the cost of what comes next.
     struct At {
@@ -324,6 +326,10 @@ private:
     // Where each row's runs begin among `spans` (one past the end for rows without).
     std::vector<std::size_t> rowStarts(const std::vector<Span>& spans) const;
     std::size_t costOfGoingOn(const At& at, const Span& span) const;
+    // Where the cursor and colours stand after `span`, come to from `at`.
+    static At after(const At& at, const Span& span) {
+        return At{span.row, span.wholeRow ? at.column : span.exit, span.out, true};
+    }
     int endOfChange(int row, int column) const;
     void writeSpan(const Span& span);
     int writeGlyphs(int row, int column);
@@ -438,7 +444,7 @@ std::size_t FrameWriter::orderCost(const std::vector<Span>& all,
     std::size_t cost = 0;
     for (std::size_t k : order) {
         cost += costOfGoingOn(at, all[k]);
-        at = At{all[k].row, all[k].exit, all[k].out, true};
+        at = after(at, all[k]);
     }
     if (cursorRow >= 0) {
         cost += planMove(at.row, at.column, cursorRow, cursorColumn, [](int, std::size_t) {
@@ -469,7 +475,7 @@ std::vector<std::size_t> FrameWriter::linkedOrder(const std::vector<Span>& all) 
     std::vector<std::size_t> firstTo(all.size()), costAt(all.size() + 1);
     for (std::size_t from = 0; from < all.size(); ++from) {
         const Span& span = all[from];
-        At at{span.row, span.exit, span.out, true};
+        At at{span.row, span.wholeRow ? 0 : span.exit, span.out, true};
         firstTo[from] = starts[static_cast<std::size_t>(std::max(span.row - 2, 0))];
         std::size_t last = starts[static_cast<std::size_t>(std::min(span.row + 3, size_.rows))];
         costAt[from] = costs.size();
@@ -522,7 +528,22 @@ std::vector<FrameWriter::Span> FrameWriter::spans(int cursorRow, int cursorColum
             shown_.border[static_cast<std::size_t>(row)][0] == wanted_.border) {
             continue;
         }
-        for (int column = nextChanged(row, 0); column < size_.columns;) {
+        int firstChange = nextChanged(row, 0);
+        if (firstChange < size_.columns && traits_.erasesInColour) {
+            TermCell first = wantAt(row, 0);
+            bool blankRow = isBlank(first.ch);
+            for (int c = 1; c < size_.columns && blankRow;
+                 c = inScreen(row, c) ? c + 1 : sideEnd(row, sideOf(row, c))) {
+                TermCell want = wantAt(row, c);
+                blankRow = isBlank(want.ch) && want.pen.bg == first.pen.bg;
+            }
+            if (blankRow) {
+                all.push_back(
+                    Span{row, 0, size_.columns - 1, first.pen, true, first.pen, -1, true});
+                continue;
+            }
+        }
+        for (int column = firstChange; column < size_.columns;) {
             int end = endOfChange(row, column);
             int stop = row == cursorRow && cursorColumn > column ? cursorColumn : size_.columns;
             end = std::min(end, stop);
@@ -537,8 +558,20 @@ std::vector<FrameWriter::Span> FrameWriter::spans(int cursorRow, int cursorColum
                 if (!sameColours || rewriteCost(row, end, next, jump, before.pen) > jump) break;
                 end = std::min(endOfChange(row, next), stop);
             }
+            // Blanks at the start of a row are erased from its first column, where a
+            // CR reaches, when the cells before them are blanks of their colour.
+            int from = column;
+            if (traits_.erasesInColour && isBlank(wantAt(row, column).ch)) {
+                bool lead = true;
+                for (int c = 0; c < column && lead; ++c) {
+                    TermCell want = wantAt(row, c);
+                    lead = isBlank(want.ch) && want.pen.bg == wantAt(row, column).pen.bg &&
+                           !changed(row, c);
+                }
+                if (lead) from = 0;
+            }
             Span span{row,
-                      column,
+                      from,
                       end - 1,
                       wantAt(row, column).pen,
                       isBlank(wantAt(row, column).ch),
@@ -568,8 +601,9 @@ std::vector<FrameWriter::Span> FrameWriter::spans(int cursorRow, int cursorColum
 }
 
 std::size_t FrameWriter::costOfGoingOn(const At& at, const Span& span) const {
-    Way way = planMove(at.row, at.column, span.row, span.first, [&](int from, std::size_t limit) {
-        return at.penKnown ? rewriteCost(span.row, from, span.first, limit, at.pen) : kNever;
+    int column = span.wholeRow ? std::max(at.column, 0) : span.first;
+    Way way = planMove(at.row, at.column, span.row, column, [&](int from, std::size_t limit) {
+        return at.penKnown ? rewriteCost(span.row, from, column, limit, at.pen) : kNever;
     });
     std::size_t colours = 0;
     if (!at.penKnown) {
@@ -616,16 +650,29 @@ std::vector<std::size_t> FrameWriter::nearestOrder(const std::vector<Span>& all,
         }
         done[best] = true;
         order.push_back(best);
-        const Span& span = all[best];
-        at = At{span.row, span.exit, span.out, true};
+        at = after(at, all[best]);
     }
     return order;
 }
 
 void FrameWriter::writeSpan(const Span& span) {
     int row = span.row;
+    if (span.wholeRow) {
+        moveTo(row, std::max(shown_.column, 0));
+        touch(row);
+        setPen(penForBlanks(span.in.bg, row, size_.columns));
+        out_ += "\033[2K";
+        markBlanks(row, 0, size_.columns, shown_.pen);
+        return;
+    }
     for (int column = span.first; column <= span.last;
          column = nextChanged(row, column, span.last)) {
+        if (column == span.first && isBlank(wantAt(row, column).ch)) {
+            moveTo(row, column);  // from its first cell, changed or not
+            touch(row);
+            column = writeBlanks(row, column, span.last);
+            continue;
+        }
         moveTo(row, column);
         touch(row);
         column = isBlank(wantAt(row, column).ch) ? writeBlanks(row, column, span.last)
