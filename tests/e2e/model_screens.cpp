@@ -1,5 +1,7 @@
 #include "tests/e2e/model_screens.hpp"
 
+#include <algorithm>
+
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "menu/menu.hpp"
@@ -53,36 +55,57 @@ bool isClockCell(int row, int column) {
     return row == 22 && ((column >= 14 && column <= 23) || (column >= 63 && column <= 70));
 }
 
-std::string differencesFromModel(const Session& s, const console::Screen& model, bool utf8, int top,
-                                 int left) {
+std::string differencesFromModel(const CellAt& cellAt, int rows, int columns,
+                                 const console::Screen& model, bool utf8) {
+    int shownRows = std::min(rows, console::kRows);
+    int top = (rows - shownRows) / 2, left = (columns - console::kColumns) / 2;
     std::string out;
     int count = 0;
-    for (int row = 1; row <= console::kRows && row + top <= s.rows(); ++row) {
-        for (int column = 1; column <= console::kColumns; ++column) {
-            const console::Cell& want = model.cellAt(row, column);
-            Cell got = s.cell(row + top, column + left);
+    auto report = [&](int row, int column, const std::string& wanted, const Cell& got) {
+        if (++count > 5) return;
+        out += "cell " + std::to_string(row) + "," + std::to_string(column) + ": wanted " + wanted +
+               "; got '" + got.text + "' fg " + std::to_string(pcColour(got.fg)) + " bg " +
+               std::to_string(pcColour(got.bg)) + (got.blink ? " blink" : "") +
+               (got.bold ? " bold" : "") + "\n";
+    };
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            Cell got = cellAt(row, column);
+            bool gotBlank = got.text.empty() || got.text == " ";
+            int screenRow = row - top, screenColumn = column - left;
+            if (screenRow < 1 || screenRow > shownRows || screenColumn < 1 ||
+                screenColumn > console::kColumns) {
+                int border = model.colours().border & 15;
+                if (!gotBlank || pcColour(got.bg) != border) {
+                    report(row, column, "the border, bg " + std::to_string(border), got);
+                }
+                continue;
+            }
+            const console::Cell& want = model.cellAt(screenRow, screenColumn);
             auto byte = static_cast<unsigned char>(want.ch);
             std::string glyph = utf8 ? std::string(console::utf8Of(want.ch))
                                      : std::string(1, console::kCp437ToAscii[byte]);
             bool blank = glyph == " ";
-            bool gotBlank = got.text.empty() || got.text == " ";
-            bool same = s.pcBg(row + top, column + left) == want.bg &&
-                        (blank ? gotBlank
-                               : (got.text == glyph || isClockCell(row, column)) &&
-                                     s.pcFg(row + top, column + left) == want.fg &&
-                                     got.blink == want.blink && !got.bold);
-            if (!same && ++count <= 5) {
-                out += "cell " + std::to_string(row) + "," + std::to_string(column) + ": wanted '" +
-                       glyph + "' fg " + std::to_string(want.fg) + " bg " +
-                       std::to_string(want.bg) + (want.blink ? " blink" : "") + "; got '" +
-                       got.text + "' fg " + std::to_string(s.pcFg(row + top, column + left)) +
-                       " bg " + std::to_string(s.pcBg(row + top, column + left)) +
-                       (got.blink ? " blink" : "") + (got.bold ? " bold" : "") + "\n";
+            bool same =
+                pcColour(got.bg) == want.bg &&
+                (blank ? gotBlank
+                       : (got.text == glyph || isClockCell(screenRow, screenColumn)) &&
+                             pcColour(got.fg) == want.fg && got.blink == want.blink && !got.bold);
+            if (!same) {
+                report(row, column,
+                       "'" + glyph + "' fg " + std::to_string(want.fg) + " bg " +
+                           std::to_string(want.bg) + (want.blink ? " blink" : ""),
+                       got);
             }
         }
     }
     if (count > 5) out += std::to_string(count) + " cells differ in all\n";
     return out;
+}
+
+std::string differencesFromModel(const Session& s, const console::Screen& model, bool utf8) {
+    return differencesFromModel([&s](int row, int column) { return s.cell(row, column); }, s.rows(),
+                                s.columns(), model, utf8);
 }
 
 }  // namespace e2e

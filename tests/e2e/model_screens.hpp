@@ -2,6 +2,7 @@
 // the cells every terminal must show then.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,17 @@ std::vector<console::Screen> modelScreensAtWaits(std::string_view keys);
 // from the model's (their colours do not). 1-based.
 bool isClockCell(int row, int column);
 
-// Where the terminal's cells differ from the model's (a blank by its background
-// only), the model's row 1 column 1 at terminal row 1 + top, column 1 + left; the
-// first few as text, empty when every cell agrees. `utf8` false: the model's
-// characters as their ASCII stand-ins.
-std::string differencesFromModel(const Session& s, const console::Screen& model, bool utf8 = true,
-                                 int top = 0, int left = 0);
+// One cell as a terminal shows it (1-based).
+using CellAt = std::function<Cell(int row, int column)>;
+
+// Where a terminal of `rows` by `columns` differs from the model: the screen where
+// the program puts it (centred on a larger terminal, the first 24 rows of 24), each
+// cell by its character and colours (a blank by its background only), and every
+// cell around it blank in the border colour. The first few differences as text;
+// empty when all agree. `utf8` false: the model's characters as their ASCII
+// stand-ins.
+std::string differencesFromModel(const CellAt& cellAt, int rows, int columns,
+                                 const console::Screen& model, bool utf8 = true);
+std::string differencesFromModel(const Session& s, const console::Screen& model, bool utf8 = true);
 
 }  // namespace e2e

@@ -1,8 +1,10 @@
 // The renderer read back through a terminal emulator: every cell, colour and the
-// cursor as the model has them, and only the changes sent.
+// cursor as the model has them, and only the changes sent, for each kind of
+// terminal it is told of.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +19,9 @@ namespace {
 using console::Screen;
 using platform::posix::Charset;
 using platform::posix::Renderer;
+using platform::posix::Repeats;
 using platform::posix::TerminalSize;
+using platform::posix::TerminalTraits;
 using posix_testing::ansiIndexOf;
 using posix_testing::differences;
 using posix_testing::Emulator;
@@ -36,20 +40,76 @@ struct Recorder {
     }
 };
 
-class RendererRoundTrip : public ::testing::TestWithParam<Charset> {
+// What a frame holds, piece by piece: a control sequence, or one glyph.
+struct Piece {
+    std::string_view bytes;
+    bool glyph;
+};
+
+std::vector<Piece> piecesOf(std::string_view bytes) {
+    std::vector<Piece> pieces;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = at + 1;
+        auto byte = static_cast<unsigned char>(bytes[at]);
+        bool glyph = byte >= 0x20 && byte != 0x7F;
+        if (byte == 0x1B && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+            end = at + 2;
+            while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+            ++end;
+        } else if (byte == 0x1B) {
+            end = at + 2;
+        } else if (byte >= 0xC0) {
+            while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+                ++end;
+            }
+        }
+        pieces.push_back({bytes.substr(at, end - at), glyph});
+        at = end;
+    }
+    return pieces;
+}
+
+// What the traits forbid never appears: an erase where the terminal erases to its
+// own background, a REP after a glyph it does not repeat.
+std::string forbiddenIn(std::string_view bytes, const TerminalTraits& traits) {
+    std::vector<Piece> pieces = piecesOf(bytes);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        std::string_view p = pieces[k].bytes;
+        if (pieces[k].glyph || p.size() < 3 || p[1] != '[') continue;
+        char final = p.back();
+        if (!traits.erasesInColour && (final == 'J' || final == 'K' || final == 'X')) {
+            return "an erase: " + std::string(p.substr(1));
+        }
+        if (final != 'b') continue;
+        bool afterGlyph = k > 0 && pieces[k - 1].glyph;
+        bool repeatable = traits.repeats == Repeats::All ||
+                          (traits.repeats == Repeats::Ascii && pieces[k - 1].bytes.size() == 1);
+        if (!afterGlyph || !repeatable) return "a REP after " + std::string(pieces[k - 1].bytes);
+    }
+    return "";
+}
+
+struct TraitsCase {
+    const char* name;
+    TerminalTraits traits;
+};
+
+class RendererRoundTrip : public ::testing::TestWithParam<TraitsCase> {
 protected:
-    Charset charset() const { return GetParam(); }
+    const TerminalTraits& traits() const { return GetParam().traits; }
+    Charset charset() const { return traits().charset; }
 };
 
 TEST_P(RendererRoundTrip, EveryCellShowsAsInTheModel) {
     Recorder out;
-    Renderer renderer({charset()}, out.sink());
+    Renderer renderer(traits(), out.sink());
     Emulator emulator(25, 80);
     Screen s = pattern();
     EXPECT_GT(renderer.present(s), 0u);
     EXPECT_EQ(out.frames, 1);
     emulator.feed(out.all);
     EXPECT_EQ(differences(emulator, s, charset()), "");
+    EXPECT_EQ(forbiddenIn(out.all, traits()), "");
     EXPECT_FALSE(emulator.cursorVisible());
     if (charset() == Charset::Ascii) {
         for (unsigned char byte : out.all) EXPECT_LT(byte, 0x80);
@@ -58,7 +118,7 @@ TEST_P(RendererRoundTrip, EveryCellShowsAsInTheModel) {
 
 TEST_P(RendererRoundTrip, AnUnchangedModelSendsNothing) {
     Recorder out;
-    Renderer renderer({charset()}, out.sink());
+    Renderer renderer(traits(), out.sink());
     Screen s = pattern();
     renderer.present(s);
     EXPECT_EQ(renderer.present(s), 0u);
@@ -73,7 +133,7 @@ TEST_P(RendererRoundTrip, AnUnchangedModelSendsNothing) {
 
 TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
     Recorder out;
-    Renderer renderer({charset()}, out.sink());
+    Renderer renderer(traits(), out.sink());
     Emulator emulator(25, 80);
     Screen s;
     s.setColour(15, 1, 1);
@@ -99,12 +159,33 @@ TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
     EXPECT_EQ(differences(emulator, s, charset()), "");
 }
 
+// A blank shows nothing but its background: a new foreground for blanks is no
+// change, a new background is.
+TEST_P(RendererRoundTrip, BlanksChangeOnlyWithTheirBackground) {
+    Recorder out;
+    Renderer renderer(traits(), out.sink());
+    Emulator emulator(25, 80);
+    Screen s;
+    s.setColour(15, 1, 1);
+    s.clearScreen();
+    renderer.present(s);
+    s.setColour(30, 1);  // blinking yellow on the same blue
+    s.clearScreen();
+    EXPECT_EQ(renderer.present(s), 0u);
+    s.moveCursor(5, 10);
+    s.setColour(14, 4);
+    s.printText("     ");
+    EXPECT_GT(renderer.present(s), 0u);
+    emulator.feed(out.all);
+    EXPECT_EQ(differences(emulator, s, charset()), "");
+}
+
 // Seeded edits of every kind, each frame checked: moves, gap filling and colour
 // changes must leave the terminal exactly as the model.
 TEST_P(RendererRoundTrip, ManyRandomEditsKeepTheTerminalEqualToTheModel) {
     for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}, TerminalSize{24, 80}}) {
         Recorder out;
-        Renderer renderer({charset()}, out.sink(), size);
+        Renderer renderer(traits(), out.sink(), size);
         Emulator emulator(size.rows, size.columns);
         platform::posix::Layout layout = platform::posix::layoutFor(size);
         std::mt19937 random(7);
@@ -143,6 +224,7 @@ TEST_P(RendererRoundTrip, ManyRandomEditsKeepTheTerminalEqualToTheModel) {
             }
             if (frame % 50 == 0) s.clearScreen();
             renderer.present(s);
+            ASSERT_EQ(forbiddenIn(out.last, traits()), "") << "frame " << frame;
             emulator.feed(out.last);
             out.last.clear();
             std::string diff =
@@ -157,15 +239,22 @@ TEST_P(RendererRoundTrip, ManyRandomEditsKeepTheTerminalEqualToTheModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, RendererRoundTrip,
-                         ::testing::Values(Charset::Utf8, Charset::Ascii),
-                         [](const ::testing::TestParamInfo<Charset>& param) {
-                             return std::string(param.param == Charset::Utf8 ? "Utf8" : "Ascii");
-                         });
+// As xterm and libvterm (erase in colour, REP of any glyph), tmux (REP of ASCII
+// only), GNU screen (no erase in colour, no REP), and with no REP found.
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RendererRoundTrip,
+    ::testing::Values(
+        TraitsCase{"Utf8", {Charset::Utf8}}, TraitsCase{"Ascii", {Charset::Ascii}},
+        TraitsCase{"Utf8RepeatingEveryGlyph", {Charset::Utf8, {}, {}, true, Repeats::All}},
+        TraitsCase{"Utf8RepeatingAsciiOnly", {Charset::Utf8, {}, {}, true, Repeats::Ascii}},
+        TraitsCase{"AsciiRepeating", {Charset::Ascii, {}, {}, true, Repeats::All}},
+        TraitsCase{"Utf8ErasingToItsOwnBackground", {Charset::Utf8, {}, {}, false}},
+        TraitsCase{"AsciiErasingToItsOwnBackground", {Charset::Ascii, {}, {}, false}}),
+    [](const ::testing::TestParamInfo<TraitsCase>& param) { return param.param.name; });
 
 TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80) {
     Recorder out;
-    Renderer renderer({Charset::Utf8}, out.sink());
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink());
     Emulator emulator(25, 80);
     Screen s;
     s.setCursorShown(true, console::CursorShape::Underline);
@@ -196,7 +285,7 @@ TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80
 
 TEST(Renderer, OnALargerTerminalTheScreenIsCentredOnTheBorderColour) {
     Recorder out;
-    Renderer renderer({Charset::Utf8}, out.sink(), {30, 100});
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink(), {30, 100});
     Emulator emulator(30, 100);
     Screen s = pattern();
     s.setColour(7, 0, 4);  // a red border
@@ -229,7 +318,7 @@ TEST(Renderer, OnALargerTerminalTheScreenIsCentredOnTheBorderColour) {
 
 TEST(Renderer, On24RowsTheFirst24RowsShow) {
     Recorder out;
-    Renderer renderer({Charset::Utf8}, out.sink(), {24, 80});
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink(), {24, 80});
     Emulator emulator(24, 80);
     Screen s = pattern();
     s.setCursorShown(true);
@@ -242,7 +331,7 @@ TEST(Renderer, On24RowsTheFirst24RowsShow) {
 
 TEST(Renderer, TooSmallATerminalGetsANoticeAndTheScreenComesBackWhole) {
     Recorder out;
-    Renderer renderer({Charset::Utf8}, out.sink(), {20, 60});
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink(), {20, 60});
     Emulator emulator(20, 60);
     Screen s = pattern();
     renderer.present(s);
@@ -274,7 +363,7 @@ TEST(Renderer, TooSmallATerminalGetsANoticeAndTheScreenComesBackWhole) {
 
 TEST(Renderer, AttributesAnotherProgramLeftOnAreResetAndAScribbledScreenIsRepainted) {
     Recorder out;
-    Renderer renderer({Charset::Utf8}, out.sink());
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink());
     Emulator emulator(25, 80);
     emulator.feed("\033[1;4;7mleft over");
     Screen s = pattern();
@@ -289,10 +378,102 @@ TEST(Renderer, AttributesAnotherProgramLeftOnAreResetAndAScribbledScreenIsRepain
     EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
 }
 
+// At the prompt the cursor stands where the key goes: its echo is the character,
+// in its colour if that is not the one in force, and nothing else.
+TEST(Renderer, AKeysEchoSendsOnlyWhatChanged) {
+    Recorder out;
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink());
+    renderer.noteCursorHidden();  // as raw mode comes in
+    Emulator emulator(25, 80);
+    Screen s;
+    s.setColour(15, 1, 1);
+    s.clearScreen();
+    s.moveCursor(20, 33);
+    s.setColour(14);
+    s.printText("MAKE YOUR SELECTION? ");
+    s.setCursorShown(true);
+    renderer.present(s);
+    EXPECT_EQ(out.last.find("\033[?25l"), std::string::npos) << "hidden twice";
+
+    s.setCell(20, 54, 'x');
+    s.placeCursor(20, 55);
+    renderer.present(s);
+    EXPECT_EQ(out.last, "x");
+    s.setColour(15);
+    s.setCell(20, 55, '1');
+    s.placeCursor(20, 56);
+    renderer.present(s);
+    EXPECT_EQ(out.last, "\033[97m1");
+    s.setCell(20, 55, ' ');  // Backspace
+    s.placeCursor(20, 55);
+    renderer.present(s);
+    EXPECT_LE(out.last.size(), 4u) << out.last;
+    EXPECT_EQ(out.last.find("\033[?25"), std::string::npos);
+    emulator.feed(out.all);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
+    EXPECT_EQ(emulator.cursorRow(), 20);
+    EXPECT_EQ(emulator.cursorColumn(), 55);
+    EXPECT_TRUE(emulator.cursorVisible());
+}
+
+// Any size a terminal reports is drawn within kLargestTerminal, with the same few
+// cells kept and nothing that overflows (the sanitizers would stop it).
+struct SizeCase {
+    const char* name;
+    TerminalSize size;
+    bool erases;
+};
+
+class RendererAtAnySize : public ::testing::TestWithParam<SizeCase> {};
+
+long peakResidentKib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+TEST_P(RendererAtAnySize, DrawsWithinBoundsAndComesBackWhole) {
+    const SizeCase& c = GetParam();
+    long peakBefore = peakResidentKib();
+    Recorder out;
+    Renderer renderer({Charset::Utf8, {}, {}, c.erases}, out.sink(), c.size);
+    Screen s = pattern();
+    s.setColour(7, 0, 4);
+    renderer.present(s);
+    TerminalSize drawn = renderer.size();
+    EXPECT_LE(drawn.rows, platform::posix::kLargestTerminal.rows);
+    EXPECT_LE(drawn.columns, platform::posix::kLargestTerminal.columns);
+    EXPECT_EQ(drawn.rows, std::min(c.size.rows, platform::posix::kLargestTerminal.rows));
+    // The border is written, as spaces at worst, and the screen's cells.
+    std::size_t cells =
+        static_cast<std::size_t>(drawn.rows) * static_cast<std::size_t>(drawn.columns);
+    EXPECT_LE(out.all.size(), cells + 64 * 1024);
+    EXPECT_LT(peakResidentKib() - peakBefore, 64 * 1024);
+    EXPECT_EQ(renderer.present(s), 0u);
+
+    renderer.resize({25, 80});
+    renderer.present(s);
+    Emulator emulator(25, 80);
+    emulator.feed(out.last);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RendererAtAnySize,
+    ::testing::Values(SizeCase{"None", {0, 0}, true}, SizeCase{"OneCell", {1, 1}, true},
+                      SizeCase{"Rows500Columns200", {500, 200}, true},
+                      SizeCase{"Rows46341Columns46341", {46341, 46341}, true},
+                      SizeCase{"Rows65535Columns65535", {65535, 65535}, true},
+                      SizeCase{
+                          "Rows65535Columns65535ErasingToItsOwnBackground", {65535, 65535}, false}),
+    [](const ::testing::TestParamInfo<SizeCase>& param) { return param.param.name; });
+
 TEST(Renderer, WritesThroughAPipe) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    Renderer renderer({Charset::Utf8}, platform::posix::writeTo(fds[1]));
+    Renderer renderer(TerminalTraits{Charset::Utf8}, platform::posix::writeTo(fds[1]));
     Screen s;
     s.setColour(14, 1, 1);
     s.clearScreen();

@@ -201,6 +201,11 @@ protected:
         };
         hooks.restoreSignals = [this] { ++signalRestores_; };
         hooks.hangUp = [] { throw HungUp{}; };
+        hooks.now = [this] {
+            if (clock_) return clock_();
+            return std::chrono::duration_cast<platform::posix::Millis>(
+                Clock::now().time_since_epoch());
+        };
         device_.emplace(pty_.slave, platform::posix::TerminalTraits{Charset::Utf8}, guard_,
                         std::move(hooks));
     }
@@ -221,6 +226,7 @@ protected:
     int wake_[2] = {-1, -1};
     platform::posix::signals::Events events_;
     int signalRestores_ = 0;
+    std::function<platform::posix::Millis()> clock_;  // empty: the real one
     std::optional<TerminalDevice> device_;
 };
 
@@ -331,6 +337,74 @@ TEST_F(DeviceOnPty, RestoreLeavesTheCursorWhereTheModelHasIt) {
     EXPECT_FALSE(guard_.raw());
     device().restore();
     EXPECT_EQ(signalRestores_, 2);  // harmless twice: the dispositions are put back each time
+}
+
+// What a terminal answers the start-up probe, and so what the renderer may repeat.
+struct ProbeCase {
+    const char* name;
+    std::string answer;  // to the cursor position request
+    platform::posix::Repeats repeats;
+};
+
+class RepeatProbe : public DeviceOnPty, public ::testing::WithParamInterface<ProbeCase> {};
+
+constexpr std::string_view kProbe = "\033[2Hx\033[2b\u2588\033[4b\033[6n";
+
+TEST_P(RepeatProbe, TheAnswerSaysWhichGlyphsRepeat) {
+    const ProbeCase& c = GetParam();
+    pty_.type(c.answer);
+    ASSERT_TRUE(pty_.inputArrived());
+    device().probeRepeats();
+    EXPECT_EQ(pty_.drain(), kProbe);
+    EXPECT_EQ(device().renderer().traits().repeats, c.repeats);
+    EXPECT_EQ(device().nextKey(false), KeyEvent::none()) << "the answer read as a key";
+}
+
+// The column the cursor reaches: 3, plus 2 where ASCII repeats, plus 4 where the
+// block does; 4, plus 2, plus 8 where the block is drawn two columns wide.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RepeatProbe,
+    ::testing::Values(
+        ProbeCase{"NothingRepeats", "\033[2;3R", platform::posix::Repeats::None},
+        ProbeCase{"AsciiOnly", "\033[2;5R", platform::posix::Repeats::Ascii},
+        ProbeCase{"EveryGlyph", "\033[2;9R", platform::posix::Repeats::All},
+        ProbeCase{"BlocksButNotAscii", "\033[2;7R", platform::posix::Repeats::None},
+        ProbeCase{"WideBlocksNothingRepeats", "\033[2;4R", platform::posix::Repeats::None},
+        ProbeCase{"WideBlocksAsciiOnly", "\033[2;6R", platform::posix::Repeats::Ascii},
+        ProbeCase{"WideBlocksEveryGlyph", "\033[2;14R", platform::posix::Repeats::All},
+        ProbeCase{"AColumnNoCaseReaches", "\033[2;8R", platform::posix::Repeats::None}),
+    [](const ::testing::TestParamInfo<ProbeCase>& param) { return param.param.name; });
+
+// Keys typed while the answer is awaited come in the order typed, and an answer
+// that comes in pieces is still one answer.
+TEST_F(DeviceOnPty, KeysTypedWhileTheProbeWaitsAreKeptInOrder) {
+    std::thread terminal([this] {
+        pty_.readUntil("\033[6n");
+        pty_.type("ab\033[2;");
+        pty_.type("9Rc");
+    });
+    device().probeRepeats();
+    terminal.join();
+    EXPECT_EQ(device().renderer().traits().repeats, platform::posix::Repeats::All);
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character('a'));
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character('b'));
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character('c'));
+    EXPECT_EQ(device().nextKey(false), KeyEvent::none());
+}
+
+// A terminal that does not answer gets no REP once the wait is over (the clock
+// here runs a second a look), and its answer coming after is no key.
+TEST_F(DeviceOnPty, ATerminalThatDoesNotAnswerGetsNoRepeats) {
+    platform::posix::Millis now{0};
+    clock_ = [&now] { return now += std::chrono::seconds(1); };
+    pty_.type("q");
+    ASSERT_TRUE(pty_.inputArrived());
+    device().probeRepeats();
+    EXPECT_EQ(device().renderer().traits().repeats, platform::posix::Repeats::None);
+    clock_ = nullptr;
+    pty_.type("\033[2;9R");
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character('q'));
+    EXPECT_EQ(device().nextKey(false), KeyEvent::none());
 }
 
 }  // namespace
