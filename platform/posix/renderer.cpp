@@ -399,7 +399,10 @@ void FrameWriter::writeChanges(int clearIn, int cursorRow, int cursorColumn) {
     }
     std::vector<std::size_t> best(all.size());
     for (std::size_t k = 0; k < all.size(); ++k) best[k] = k;
-    if (all.size() > 2) {
+    // Past a few hundred runs (no screen of the tutorial has that many) the orders
+    // would cost more time than they save bytes.
+    constexpr std::size_t kMostRunsToOrder = 400;
+    if (all.size() > 2 && all.size() <= kMostRunsToOrder) {
         std::size_t least = orderCost(all, best, start, cursorRow, cursorColumn);
         for (std::vector<std::size_t> order : {nearestOrder(all, start), linkedOrder(all)}) {
             // Ending where the cursor is shown saves its move.
@@ -1134,15 +1137,25 @@ std::size_t Renderer::present(const console::Screen& screen) {
                                      [](const TermCell& cell) { return cell.known; });
     if (!(nothingKnown && traits_.erasesInColour)) attempt(-1);
     if (!tried || body.size() > kClearWorthTrying) {
-        // After a clear every glyph is printed again: no shorter than their bytes
-        // (where no REP can shorten them).
-        std::size_t glyphBytes = traits_.repeats == Repeats::None ? 3 : 0;
-        for (int row = 0; row < layout.rows && glyphBytes > 0; ++row) {
-            for (int column = 0; column < console::kColumns; ++column) {
-                char ch =
-                    wanted_.cells[static_cast<std::size_t>(row * console::kColumns + column)].ch;
-                if (!isBlankGlyph(traits_.charset, ch))
-                    glyphBytes += glyphOf(traits_.charset, ch).size();
+        // After a clear every glyph is printed again: no shorter than their bytes,
+        // or, with REP, a run of one glyph than the glyph and a REP.
+        std::size_t glyphBytes = 3;
+        for (int row = 0; row < layout.rows; ++row) {
+            const TermCell* cells = &wanted_.cells[static_cast<std::size_t>(row * console::kColumns)];
+            for (int column = 0; column < console::kColumns;) {
+                int end = column + 1;
+                while (end < console::kColumns && cells[end].ch == cells[column].ch &&
+                       cells[end].pen == cells[column].pen) {
+                    ++end;
+                }
+                if (!isBlankGlyph(traits_.charset, cells[column].ch)) {
+                    std::size_t bytes = glyphOf(traits_.charset, cells[column].ch).size();
+                    std::size_t each = bytes * static_cast<std::size_t>(end - column);
+                    bool repeats = traits_.repeats == Repeats::All ||
+                                   (traits_.repeats == Repeats::Ascii && bytes == 1);
+                    glyphBytes += repeats ? std::min(each, bytes + 3) : each;
+                }
+                column = end;
             }
         }
         if (traits_.erasesInColour && (!tried || glyphBytes < body.size())) {
