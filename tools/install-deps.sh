@@ -16,6 +16,9 @@ command -v aspell >/dev/null || missing+=(aspell)
 [ -d /usr/lib/aspell ] && ls /usr/lib/aspell/en.multi >/dev/null 2>&1 || missing+=(aspell-en)
 command -v mandoc >/dev/null || missing+=(mandoc)
 command -v groff >/dev/null || missing+=(groff-base)
+# The end-to-end tests run the program inside real tmux and GNU screen.
+command -v tmux >/dev/null || missing+=(tmux)
+command -v screen >/dev/null || missing+=(screen)
 # The freestanding 16-bit syntax check of the core needs the 32-bit headers.
 echo 'int main(){}' | g++ -m16 -x c++ -fsyntax-only - >/dev/null 2>&1 || missing+=(g++-multilib)
 # libFuzzer's runtime comes with clang's runtime libraries.
@@ -41,5 +44,5 @@ if ! command -v apt-get >/dev/null; then
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${apt[@]}" update -qq </dev/null
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+"${apt[@]}" -o DPkg::Lock::Timeout=600 update -qq </dev/null
+"${apt[@]}" -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
