@@ -6,7 +6,7 @@ CMAKE ?= cmake
 PREFIX ?= /usr/local
 CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build run test test-fast deps install pictures clean
+.PHONY: all build run dos test test-fast deps install pictures clean
 
 all: build
 
@@ -19,6 +19,12 @@ run:
 	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
 	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target sectiii
 	@./$(BUILD)/sectiii
+
+# The tutorial as a DOS program: $(BUILD)/dos/SECTIII.COM, built with the host's g++
+# and binutils.
+dos:
+	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
+	@$(CMAKE) --build $(BUILD) --target dos
 
 deps:
 	@tools/install-deps.sh

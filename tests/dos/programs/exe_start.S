@@ -1,0 +1,30 @@
+# The start of TOLVARE.EXE: DOS has set CS:IP and SS:SP from the header; DS and ES
+# hold the PSP. The C++ code wants them all on the one segment of the image.
+# The compiler defines i386 as a macro for this target; .arch needs the word.
+#undef i386
+    .code16
+    .arch i386
+    .section .text.start, "ax"
+    .globl _start
+_start:
+    cld
+    movw    %ds, %cs:pspSegment
+    movw    %cs, %ax
+    movw    %ax, %ds
+    movw    %ax, %es
+    movzwl  %sp, %esp
+    movw    $__bss_start, %di
+    movw    $__bss_end, %cx
+    subw    %di, %cx
+    xorb    %al, %al
+    rep stosb
+    xorl    %ebp, %ebp
+    calll   main
+    movb    $0x4C, %ah
+    int     $0x21
+
+    .data
+    .globl  pspSegment
+pspSegment: .word 0
+
+    .section .note.GNU-stack, "", @progbits
