@@ -16,8 +16,33 @@ command -v aspell >/dev/null || missing+=(aspell)
 [ -d /usr/lib/aspell ] && ls /usr/lib/aspell/en.multi >/dev/null 2>&1 || missing+=(aspell-en)
 command -v mandoc >/dev/null || missing+=(mandoc)
 command -v groff >/dev/null || missing+=(groff-base)
-# The freestanding 16-bit syntax check of the core needs the 32-bit headers.
-echo 'int main(){}' | g++ -m16 -x c++ -fsyntax-only - >/dev/null 2>&1 || missing+=(g++-multilib)
+# The DOS program (and the freestanding check of the core) is compiled for a 16-bit
+# target with the standard headers it includes, which pull in the 32-bit C library's
+# headers, and linked by ld for i386.
+dos_toolchain_builds() {
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/sectiii-deps-XXXXXX")
+    printf '#include <array>\n#include <bit>\n#include <cstdint>\n#include <string_view>\nextern "C" void _start() {}\n' |
+        g++ -m16 -march=i386 -std=c++20 -ffreestanding -x c++ -c - -o "$dir/probe.o" >/dev/null 2>&1 &&
+        ld -m elf_i386 -o "$dir/probe" "$dir/probe.o" >/dev/null 2>&1
+    local status=$?
+    rm -rf "$dir"
+    return $status
+}
+dos_toolchain_builds || missing+=(g++-multilib)
+# The DOS program's tests run it in DOSBox, headless: DOSBox must start, run a DOS
+# command on a mounted directory, and end.
+dosbox_runs() {
+    local dir status=1
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/sectiii-deps-XXXXXX")
+    mkdir "$dir/c"
+    printf '[sdl]\noutput=surface\n[autoexec]\nmount c "%s"\nc:\necho ok>OK.TXT\nexit\n' "$dir/c" >"$dir/dosbox.conf"
+    HOME=$dir SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 \
+        dosbox -conf "$dir/dosbox.conf" </dev/null >/dev/null 2>&1 && [ -e "$dir/c/OK.TXT" ] && status=0
+    rm -rf "$dir"
+    return $status
+}
+command -v dosbox >/dev/null && dosbox_runs || missing+=(dosbox)
 # libFuzzer's runtime comes with clang's runtime libraries.
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing+=(libclang-rt-dev)
@@ -41,5 +66,5 @@ if ! command -v apt-get >/dev/null; then
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${apt[@]}" update -qq </dev/null
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+"${apt[@]}" -o DPkg::Lock::Timeout=600 update -qq </dev/null
+"${apt[@]}" -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null

@@ -24,12 +24,22 @@ bool copyAsciiz(std::string_view name, char (&out)[Size]) {
     return true;
 }
 
-FileError fileErrorOf(std::uint16_t dosError) {
+bool isDirectory(const char* name) {
+    Registers r;
+    r.ax = 0x4300;
+    r.dx = offsetOf(name);
+    r = dosCall(r);
+    return !r.carry && (r.cx & 0x10) != 0;
+}
+
+FileError fileErrorOf(std::uint16_t dosError, const char* name) {
     switch (dosError) {
         case 4:
             return FileError::NoFreeHandle;
         case 5:
-            return FileError::AccessDenied;
+            // DOS refuses to open a directory as "access denied"; but there is no
+            // such file, as the other platforms say too.
+            return isDirectory(name) ? FileError::NotFound : FileError::AccessDenied;
         default:  // 2 and 3, and a critical error failed by our handler (83)
             return FileError::NotFound;
     }
@@ -101,7 +111,7 @@ FileError DosProcess::probeProgramFile(std::string_view fullName) {
     open.ax = 0x3D00;
     open.dx = offsetOf(name);
     open = dosCall(open);
-    if (open.carry) return fileErrorOf(open.ax);
+    if (open.carry) return fileErrorOf(open.ax, name);
 
     ProgramHeaderBytes header{};
     Registers read;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # segment-use.sh NM ELF COM OUT: how SECTIII.COM fills its 64 KiB segment, from the
-# linker's symbols, written to OUT and shown. The link itself fails when it no
+# linker's symbols, written to OUT and shown, and as "name value" lines to
+# OUT's directory's layout.txt for the tests. The link itself fails when it no
 # longer fits with room to spare (com.ld).
 set -euo pipefail
 nm=${1:?nm} elf=${2:?elf} com=${3:?com} out=${4:?out}
@@ -35,3 +36,14 @@ used=$((bss_end + reserve))
     echo "  in all            $(printf %6d $used) of 65536, $((65536 - used)) to spare"
     echo "  kept while the section-I program runs: $resident_end"
 } | tee "$out"
+{
+    echo "bss_end $bss_end"
+    echo "stack_reserve $reserve"
+    echo "deepest_calls $deepest"
+    echo "resident_end $resident_end"
+    echo "code_end $rodata_start"
+    # Where the hand-over is asked for: the place a report of a missing program names.
+    read -r start size < <("$nm" -S "$elf" | awk '$4 == "_ZN7leaving18returnToSectionOneEv" { print $1, $2 }')
+    echo "caller_start $((16#$start))"
+    echo "caller_end $((16#$start + 16#$size))"
+} >"$(dirname "$out")/layout.txt"

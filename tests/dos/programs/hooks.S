@@ -58,7 +58,7 @@ removeHooks:
     popal
     retl
 
-# Calls onWait() on the runner's own stack and segments; every register is kept.
+# Calls onWait(AX) on the runner's own stack and segments; every register is kept.
 atWait:
     pushal
     pushw   %ds
@@ -76,7 +76,10 @@ atWait:
     movw    %ax, %ds
     movw    %ax, %es
     cld
+    movzwl  %cs:waitKind, %eax
+    pushl   %eax
     calll   onWait
+    addl    $4, %esp
     cli
     movw    %cs:waitSs, %ss
     movw    %cs:waitSp, %sp
@@ -89,6 +92,7 @@ atWait:
     ret
 
 idleHook:
+    movw    $1, %cs:waitKind
     call    atWait
     ljmpw   *%cs:oldIdle
 
@@ -106,6 +110,7 @@ keyboardHook:
     popw    %ax
     popw    %ds
     jne     2f
+    movw    $0, %cs:waitKind
     call    atWait
 2:  ljmpw   *%cs:oldKeyboard
 
@@ -183,6 +188,7 @@ oldKeyboard:    .long 0
 oldDos:         .long 0
 waitSs:         .word 0
 waitSp:         .word 0
+waitKind:       .word 0
 execSp:         .word 0
 execResult:     .long 0
 criticalErrorDue:       .byte 0

@@ -2,11 +2,14 @@
 // writes what a test needs to see, in the current directory.
 //
 // Keys come from KEYS.BIN (16-bit BIOS words; FFFFh is Ctrl-Break) and are typed
-// one at a time, only when the program waits for a key (hooks.S). At every wait
+// one at a time, only when the program waits for a key (hooks.S); a key after the
+// word FFFEh is typed at once with the one before it, ahead of the program's
+// next wait. At every wait
 // the screen is saved as Wnnn.BIN (from W001.BIN), after the program ends as
 // LAST.BIN: the 4000 bytes of text video memory, then the state bytes of
-// writeState(). RESULT.TXT gets the exit code, the number of waits, and the
-// machine's state before and after as "name=value" fields.
+// writeState(). RESULT.TXT gets, as "name=value" fields, the exit code, the waits
+// (at the idle call, at a blocking read), the program's PSP, the keys left in the
+// BIOS buffer after it ended, and the machine's state before and after.
 //
 // Options, set before the program runs: /K Ctrl-Break checking on, /Mhh the video
 // mode, /Bh the border colour, /Chhhh the cursor shape, /N blinking off (bright
@@ -27,13 +30,14 @@ void installHooks();
 void removeHooks();
 std::int32_t execute(const char* path, void* parameterBlock);
 extern std::uint8_t criticalErrorDue, criticalErrorFunction, criticalErrorAnswer;
-void onWait();
+void onWait(int idle);
 extern char __stack_limit[];  // the top of our stack: all we need of memory
 }
 
 namespace {
 
 constexpr std::uint16_t kBreakKey = 0xFFFF;
+constexpr std::uint16_t kTypeAhead = 0xFFFE;
 constexpr std::uint8_t kStuckExitCode = 254;  // the program waited once the keys ran out
 
 struct [[gnu::packed]] ExecBlock {
@@ -44,7 +48,7 @@ struct [[gnu::packed]] ExecBlock {
 };
 
 std::array<std::uint16_t, 2048> gKeys;
-std::uint16_t gKeyCount = 0, gNextKey = 0, gWaits = 0;
+std::uint16_t gKeyCount = 0, gNextKey = 0, gWaits = 0, gIdleWaits = 0;
 std::uint16_t gRunnerPsp = 0, gChildPsp = 0;
 std::uint16_t gInDosSegment = 0, gInDosOffset = 0;
 bool gStuck = false;
@@ -164,25 +168,8 @@ void loadKeys() {
     closeFile(handle);
 }
 
-}  // namespace
-
-extern "C" void onWait() {
-    // A wait inside DOS (its own console input) is not the program's.
-    if (inDos()) return;
-    gChildPsp = currentPsp();
-    setPsp(gRunnerPsp);
-    ++gWaits;
-    char name[] = "W000.BIN";
-    name[1] = static_cast<char>('0' + gWaits / 100 % 10);
-    name[2] = static_cast<char>('0' + gWaits / 10 % 10);
-    name[3] = static_cast<char>('0' + gWaits % 10);
-    saveScreen(name);
-    setPsp(gChildPsp);
-    if (gNextKey == gKeyCount) {
-        gStuck = true;
-        exitProcess(kStuckExitCode);  // ends the program, not the runner
-    }
-    std::uint16_t key = gKeys[gNextKey++];
+// Types the next key as the keyboard would.
+void typeKey(std::uint16_t key) {
     Registers stuff;
     stuff.ax = 0x0500;
     if (key == kBreakKey) {
@@ -193,6 +180,33 @@ extern "C" void onWait() {
         stuff.cx = key;
     }
     interrupt<0x16>(stuff);
+}
+
+}  // namespace
+
+// `idle`: the wait is the program's idle call (else a blocking BIOS read).
+extern "C" void onWait(int idle) {
+    // A wait inside DOS (its own console input) is not the program's.
+    if (inDos()) return;
+    gChildPsp = currentPsp();
+    setPsp(gRunnerPsp);
+    ++gWaits;
+    if (idle != 0) ++gIdleWaits;
+    char name[] = "W000.BIN";
+    name[1] = static_cast<char>('0' + gWaits / 100 % 10);
+    name[2] = static_cast<char>('0' + gWaits / 10 % 10);
+    name[3] = static_cast<char>('0' + gWaits % 10);
+    saveScreen(name);
+    setPsp(gChildPsp);
+    if (gNextKey == gKeyCount) {
+        gStuck = true;
+        exitProcess(kStuckExitCode);  // ends the program, not the runner
+    }
+    typeKey(gKeys[gNextKey++]);
+    while (gNextKey + 1 < gKeyCount && gKeys[gNextKey] == kTypeAhead) {
+        typeKey(gKeys[gNextKey + 1]);
+        gNextKey = static_cast<std::uint16_t>(gNextKey + 2);
+    }
 }
 
 int main() {
@@ -294,7 +308,19 @@ int main() {
         result.decimal(static_cast<std::uint32_t>(-started)) << "\r\n";
     }
     result << "waits=";
-    result.decimal(gWaits) << "\r\nstuck=";
+    result.decimal(gWaits) << " idle=";
+    result.decimal(gIdleWaits) << "\r\nchild=";
+    result.hex(gChildPsp, 4) << "\r\nleft=";
+    // Keys the program left in the BIOS buffer, for DOS to read.
+    Registers look;
+    for (bool first = true;; first = false) {
+        look.ax = 0x0100;
+        if (interrupt<0x16>(look).zero) break;
+        look.ax = 0x0000;
+        if (!first) result << ',';
+        result.hex(interrupt<0x16>(look).ax, 4);
+    }
+    result << "\r\nstuck=";
     result.decimal(gStuck ? 1 : 0) << "\r\nanswer=";
     result.hex(criticalErrorAnswer, 2) << "\r\n";
     if (stackFloor != 0 && gChildPsp != 0) {

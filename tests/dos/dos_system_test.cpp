@@ -1,0 +1,349 @@
+// What only the DOS program does, in DOSBox: the DOS version check, the hand-over
+// to the section-I program (its tail, its memory, the machine as found), the state
+// put back on every way out, the critical-error handler, redirection, the report's
+// address, keys left for DOS, and the stack within its reserve.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/dos/dosbox_run.hpp"
+
+namespace {
+
+using dos_e2e::DosBox;
+using dos_e2e::RunnerResult;
+using platform::KeyEvent;
+
+constexpr std::uint16_t kTypeAhead = 0xFFFE;  // the next key comes with the one before
+const KeyEvent kCtrlC = KeyEvent::character(3);
+
+std::vector<KeyEvent> typed(std::string_view text) {
+    std::vector<KeyEvent> keys;
+    for (char ch : text) keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(ch)));
+    return keys;
+}
+
+std::string rowOf(const RunnerResult& result, int row) {
+    return result.last ? result.last->display.rowText(row) : "";
+}
+
+std::string hex(long value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*lX", digits, value);
+    return text;
+}
+
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+std::string scriptName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& ch : name) {
+        if (ch == '-') ch = '_';
+    }
+    return name;
+}
+
+// --- the DOS version ---
+
+struct VersionCase {
+    std::string name;
+    std::string version;  // as DOSBox's VER SET takes it
+    int exitCode;
+    std::string output;  // on standard output
+    bool runs;
+};
+void PrintTo(const VersionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class VersionCheck : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionCheck, StopsBefore210AndRunsFromIt) {
+    const VersionCase& c = GetParam();
+    DosBox box;
+    box.installPrograms(false);
+    box.keys({kCtrlC});
+    ASSERT_TRUE(box.run({"ver set " + c.version, "RUN.COM SECTIII.COM > OUT.TXT"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.exitCode(), c.exitCode);
+    EXPECT_EQ(box.read("OUT.TXT"), c.output);
+    EXPECT_EQ(result.waits.size(), c.runs ? 1u : 0u);
+    if (!c.runs) {
+        // Stopped before it took anything over.
+        for (const char* field : {"int1B", "int23", "int24", "break", "mode", "cursor"}) {
+            EXPECT_EQ(result.field(std::string("after.") + field),
+                      result.field(std::string("before.") + field))
+                << field;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, VersionCheck,
+                         ::testing::Values(VersionCase{"dos_1_stops_at_once", "1 0", 0, "", false},
+                                           VersionCase{"dos_2_0_says_it_needs_2_10", "2 0", 1,
+                                                       "Requires DOS 2.10 or later\r\n", false},
+                                           VersionCase{"dos_2_10_runs", "2 10", 0, "", true}),
+                         caseName<VersionCase>);
+
+// --- the hand-over ---
+
+TEST(HandOver, SectionOneGetsTheTailAtLeast560KiBTheMachineAsFoundAndItsExitCodeEndsTheRun) {
+    DosBox box;
+    box.installPrograms(true);
+    box.keys(typed("5\r"));
+    ASSERT_TRUE(box.run({"RUN.COM /K /C0E0F SECTIII.COM 7 alpha /B c:\\x"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.exitCode(), 7);
+    ASSERT_TRUE(box.exists("TOLVARE.TXT")) << "the section-I program did not run";
+    std::string seen = box.read("TOLVARE.TXT");
+    EXPECT_NE(seen.find("tail=[ 7 alpha /B c:\\x]\r\n"), std::string::npos) << seen;
+
+    std::smatch memory;
+    ASSERT_TRUE(std::regex_search(seen, memory, std::regex("memory=([0-9]+)"))) << seen;
+    long given = std::stol(memory[1]);
+    EXPECT_GE(given, 560L * 1024) << seen;
+    std::printf("memory given to the section-I program: %ld bytes (%ld KiB)\n", given,
+                given / 1024);
+
+    // It runs on the machine as this program found it.
+    for (const char* field : {"int1B", "int23", "int24", "break", "cursor"}) {
+        EXPECT_NE(
+            seen.find(std::string(field) + "=" + result.field(std::string("before.") + field)),
+            std::string::npos)
+            << field << ": " << seen;
+    }
+}
+
+// --- the state put back ---
+
+struct WayOut {
+    std::string name;
+    std::vector<KeyEvent> keys;
+};
+void PrintTo(const WayOut& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StatePutBack : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(StatePutBack, VectorsBreakCheckingAndTheDisplayAreAsFound) {
+    DosBox box;
+    box.installPrograms(false);
+    box.keys(GetParam().keys);
+    ASSERT_TRUE(box.run({"RUN.COM /K /C0E0F /B5 /N SECTIII.COM"}));
+    RunnerResult result = box.result();
+    ASSERT_FALSE(result.waits.empty());
+    // While it runs: Ctrl-Break checking off, blinking on, the menu's blue border.
+    EXPECT_FALSE(result.waits[0].breakChecking);
+    EXPECT_TRUE(result.waits[0].blink);
+    EXPECT_EQ(result.waits[0].border, 1);
+    EXPECT_EQ(result.field("how"), "0") << "DOS ended the program itself";
+    EXPECT_EQ(result.exitCode(), 0);
+    for (const char* field :
+         {"int1B", "int23", "int24", "break", "mode", "cursor", "border", "blink"}) {
+        EXPECT_EQ(result.field(std::string("after.") + field),
+                  result.field(std::string("before.") + field))
+            << field;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, StatePutBack,
+                         ::testing::Values(WayOut{"choice_4", typed("4\r")},
+                                           WayOut{"ctrl_c", {kCtrlC}},
+                                           WayOut{"ctrl_break", {KeyEvent::breakKey()}},
+                                           WayOut{"report", typed("5\rx")}),
+                         caseName<WayOut>);
+
+TEST(VideoMode, AnotherModeIsReplacedByColourTextAndComesBackAtTheEnd) {
+    DosBox box;
+    box.installPrograms(false);
+    box.keys(typed("4\r"));
+    ASSERT_TRUE(box.run({"RUN.COM /M01 SECTIII.COM"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.field("before.mode"), "01");
+    ASSERT_FALSE(result.waits.empty());
+    EXPECT_EQ(result.waits[0].mode, 3);
+    EXPECT_EQ(result.field("after.mode"), "01");
+}
+
+// --- critical errors ---
+
+struct CriticalCase {
+    std::string name;
+    std::string version;
+    std::string function;  // the INT 21h function that meets the error
+    std::string answer;    // what the handler answered: 03 fail, 00 ignore
+    std::string report;
+};
+void PrintTo(const CriticalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CriticalError : public ::testing::TestWithParam<CriticalCase> {};
+
+TEST_P(CriticalError, IsAnsweredWithoutAskingAndEndsInTheReport) {
+    const CriticalCase& c = GetParam();
+    DosBox box;
+    box.installPrograms(false);
+    box.keys(typed("5\rx"));
+    ASSERT_TRUE(box.run({"ver set " + c.version, "RUN.COM /E" + c.function + " SECTIII.COM"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.field("answer"), c.answer);
+    EXPECT_EQ(rowOf(result, 14).rfind(c.report + " in module SECTIII  at address ", 0), 0u)
+        << rowOf(result, 14);
+    EXPECT_EQ(result.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, CriticalError,
+    ::testing::Values(CriticalCase{"open_fails", "5 0", "3D", "03", "File not found"},
+                      CriticalCase{"directory_fails", "5 0", "47", "03", "Device unavailable"},
+                      CriticalCase{"dos_3_0_ignores", "3 0", "3D", "00", "File not found"}),
+    caseName<CriticalCase>);
+
+// --- redirection ---
+
+struct RedirectionCase {
+    std::string name;
+    std::string command;
+    bool reportOnScreen;
+};
+void PrintTo(const RedirectionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Redirected : public ::testing::TestWithParam<RedirectionCase> {};
+
+TEST_P(Redirected, ReportsWithoutAskingForAKey) {
+    const RedirectionCase& c = GetParam();
+    DosBox box;
+    box.installPrograms(false);
+    box.write("IN.TXT", "");
+    box.keys(typed("5\r"));
+    ASSERT_TRUE(box.run({c.command}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.field("stuck"), "0") << "it waited for a key";
+    EXPECT_EQ(result.exitCode(), 0);
+    const std::regex report(
+        "\r\nFile not found in module SECTIII  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    if (c.reportOnScreen) {
+        EXPECT_EQ(rowOf(result, 14).rfind("File not found in module SECTIII", 0), 0u);
+    } else {
+        EXPECT_TRUE(std::regex_match(box.read("OUT.TXT"), report)) << box.read("OUT.TXT");
+        EXPECT_EQ(rowOf(result, 14), std::string(80, ' '));
+    }
+    EXPECT_EQ(rowOf(result, 16), std::string(80, ' ')) << "no question on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, Redirected,
+    ::testing::Values(RedirectionCase{"output", "RUN.COM SECTIII.COM > OUT.TXT", false},
+                      RedirectionCase{"input", "RUN.COM SECTIII.COM < IN.TXT", true}),
+    caseName<RedirectionCase>);
+
+// --- the report's address ---
+
+TEST(Report, NamesTheRealSegmentAndOffsetOfThePlaceThatAskedForTheHandOver) {
+    DosBox box;
+    box.installPrograms(false);
+    box.keys(typed("5\rx"));
+    ASSERT_TRUE(box.run({"RUN.COM SECTIII.COM"}));
+    RunnerResult result = box.result();
+    std::smatch address;
+    std::string row = rowOf(result, 14);
+    ASSERT_TRUE(
+        std::regex_search(row, address, std::regex("at address ([0-9A-F]{4}):([0-9A-F]{4})")))
+        << row;
+    EXPECT_EQ(address[1].str(), result.field("child")) << "the program's own segment";
+    long offset = std::stol(address[2].str(), nullptr, 16);
+    auto layout = dos_e2e::dosLayout();
+    // The place after the call, within the routine; the call never returns, so it
+    // may be the routine's last instruction.
+    EXPECT_GT(offset, layout["caller_start"]);
+    EXPECT_LE(offset, layout["caller_end"]);
+}
+
+// --- keys typed ahead ---
+
+struct TypedAhead {
+    std::string name;
+    std::vector<std::uint16_t> words;  // BIOS words, kTypeAhead before a key typed at once
+    std::string left;                  // what the BIOS buffer holds after the end
+    std::size_t waits;
+};
+void PrintTo(const TypedAhead& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeysTypedAhead : public ::testing::TestWithParam<TypedAhead> {};
+
+TEST_P(KeysTypedAhead, AreLeftForDosOrThrownAwayAsTheWayOutSays) {
+    const TypedAhead& c = GetParam();
+    DosBox box;
+    box.installPrograms(false);
+    std::string bytes;
+    for (std::uint16_t word : c.words) {
+        bytes += static_cast<char>(word & 0xFF);
+        bytes += static_cast<char>(word >> 8);
+    }
+    box.write("KEYS.BIN", bytes);
+    ASSERT_TRUE(box.run({"RUN.COM SECTIII.COM"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.field("left"), c.left);
+    EXPECT_EQ(result.waits.size(), c.waits);
+    EXPECT_EQ(result.exitCode(), 0);
+}
+
+constexpr std::uint16_t kFour = 0x0534, kFive = 0x0635, kEnter = 0x1C0D, kCtrlCWord = 0x2E03;
+constexpr std::uint16_t kD = 0x2064, kI = 0x1769, kR = 0x1372, kA = 0x1E61, kX = 0x2D78;
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, KeysTypedAhead,
+    ::testing::Values(
+        // The exit screen reads no keys: DOS's command line gets them.
+        TypedAhead{"exit_screen_leaves_them_for_dos",
+                   {kFour, kEnter, kTypeAhead, kD, kTypeAhead, kI, kTypeAhead, kR},
+                   "2064,1769,1372",
+                   2},
+        // Keys typed before the report's question are not its answer.
+        TypedAhead{"report_throws_away_those_before_its_question",
+                   {kFive, kEnter, kTypeAhead, kA, kX},
+                   "",
+                   3},
+        TypedAhead{"break_throws_away_those_waiting", {kCtrlCWord, kTypeAhead, kA}, "", 1}),
+    caseName<TypedAhead>);
+
+// --- the stack ---
+
+class Stack : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Stack, StaysWithinTheReserveTheBuildMeasured) {
+    const scripts::ScreenScript* script = scripts::findScript(GetParam());
+    ASSERT_NE(script, nullptr);
+    auto layout = dos_e2e::dosLayout();
+    DosBox box;
+    box.installPrograms(false);
+    box.keys(script->keys);
+    ASSERT_TRUE(box.run({"RUN.COM /S" + hex(layout["bss_end"], 4) + " SECTIII.COM"}));
+    RunnerResult result = box.result();
+    ASSERT_FALSE(result.field("stack").empty());
+    long used = std::stol(result.field("stack"));
+    std::printf("%s: %ld bytes of stack used; the build measured %ld for the calls, reserves %ld\n",
+                GetParam().c_str(), used, layout["deepest_calls"], layout["stack_reserve"]);
+    EXPECT_GT(used, 0);
+    EXPECT_LE(used, layout["stack_reserve"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, Stack,
+                         ::testing::Values("long-line", "line-editing", "choice-5-missing",
+                                           "chapter-three"),
+                         scriptName);
+
+}  // namespace
