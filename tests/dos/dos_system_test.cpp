@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/process.hpp"
 #include "tests/dos/dosbox_run.hpp"
 
 namespace {
@@ -17,6 +20,7 @@ namespace {
 using dos_e2e::DosBox;
 using dos_e2e::RunnerResult;
 using platform::KeyEvent;
+using scripts::Display;
 
 constexpr std::uint16_t kTypeAhead = 0xFFFE;  // the next key comes with the one before
 const KeyEvent kCtrlC = KeyEvent::character(3);
@@ -29,6 +33,11 @@ std::vector<KeyEvent> typed(std::string_view text) {
 
 std::string rowOf(const RunnerResult& result, int row) {
     return result.last ? result.last->display.rowText(row) : "";
+}
+
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 std::string hex(long value, int digits) {
@@ -98,12 +107,15 @@ TEST(HandOver, SectionOneGetsTheTailAtLeast560KiBTheMachineAsFoundAndItsExitCode
     DosBox box;
     box.installPrograms(true);
     box.keys(typed("5\r"));
-    ASSERT_TRUE(box.run({"RUN.COM /K /C0E0F SECTIII.COM 7 alpha /B c:\\x"}));
+    ASSERT_TRUE(
+        box.run({"set PROBE=42", "RUN.COM /K /C0E0F SECTIII.COM 7 alpha /B c:\\x > OUT.TXT"}));
     RunnerResult result = box.result();
     EXPECT_EQ(result.exitCode(), 7);
     ASSERT_TRUE(box.exists("TOLVARE.TXT")) << "the section-I program did not run";
     std::string seen = box.read("TOLVARE.TXT");
     EXPECT_NE(seen.find("tail=[ 7 alpha /B c:\\x]\r\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("PROBE=42;"), std::string::npos) << "a copy of the environment: " << seen;
+    EXPECT_EQ(box.read("OUT.TXT"), "TOLVARE on standard output\r\n") << "the standard handles";
 
     std::smatch memory;
     ASSERT_TRUE(std::regex_search(seen, memory, std::regex("memory=([0-9]+)"))) << seen;
@@ -119,6 +131,111 @@ TEST(HandOver, SectionOneGetsTheTailAtLeast560KiBTheMachineAsFoundAndItsExitCode
             std::string::npos)
             << field << ": " << seen;
     }
+}
+
+// A start that DOS refuses once this program has given its memory back ends as the
+// shared table says, written on the stand-by screen as plain output.
+struct RefusedStart {
+    std::string name;
+    std::string dosError;  // hexadecimal
+    platform::StartFailure failure;
+};
+void PrintTo(const RefusedStart& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StartRefused : public ::testing::TestWithParam<RefusedStart> {};
+
+TEST_P(StartRefused, EndsWithTheExitCodeAndTheLinesOfTheFailure) {
+    const RefusedStart& c = GetParam();
+    DosBox box;
+    box.installPrograms(true);
+    box.keys(typed("5\r"));
+    ASSERT_TRUE(box.run({"RUN.COM /X" + c.dosError + " SECTIII.COM"}));
+    RunnerResult result = box.result();
+    platform::FailedStartEnding ending = platform::failedStartEnding(c.failure);
+    EXPECT_EQ(result.exitCode(), ending.exitCode);
+    EXPECT_FALSE(box.exists("TOLVARE.TXT"));
+    // The stand-by screen as the hand-over leaves it, and the lines below it.
+    scripts::ModelRun model = scripts::runOnModel(*scripts::findScript("choice-5-present"));
+    Display expected = model.last;
+    scripts::writePlain(expected, ending.text);
+    ASSERT_TRUE(result.last.has_value());
+    auto differences = scripts::differences(expected, model.lastVaries, result.last->display);
+    EXPECT_TRUE(differences.empty()) << differences.front() << "\n"
+                                     << rowOf(result, 14) << "\n"
+                                     << rowOf(result, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, StartRefused,
+    ::testing::Values(RefusedStart{"not_enough_memory", "08", platform::StartFailure::OutOfMemory},
+                      RefusedStart{"memory_blocks_damaged", "07",
+                                   platform::StartFailure::MemoryDamaged},
+                      RefusedStart{"bad_format", "0B", platform::StartFailure::BadFormat},
+                      RefusedStart{"bad_environment", "0A", platform::StartFailure::BadEnvironment},
+                      RefusedStart{"file_gone", "02", platform::StartFailure::Other}),
+    caseName<RefusedStart>);
+
+// What stands as TOLVARE.EXE decides before anything is given back: a program that
+// needs more memory than DOS could give, a file too short for a header, one that
+// holds no program.
+struct SectionOneFile {
+    std::string name;
+    int exitCode;
+    std::string row14, row15;  // what stands there, blanks at the end left off
+};
+void PrintTo(const SectionOneFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string programFile(const std::string& name) {
+    std::ifstream in(DOS_TOLVARE, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (name == "needs_more_memory_than_there_is") {
+        bytes[10] = bytes[11] = '\xFF';  // the least memory beyond the image: 1 MiB
+    } else if (name == "shorter_than_a_header") {
+        bytes.resize(20);
+    } else if (name == "no_program_header") {
+        bytes[0] = 'X';
+    }
+    return bytes;
+}
+
+class SectionOneFileTest : public ::testing::TestWithParam<SectionOneFile> {};
+
+TEST_P(SectionOneFileTest, IsRefusedWithTheEndingOfTheFailure) {
+    const SectionOneFile& c = GetParam();
+    DosBox box;
+    box.installPrograms(false);
+    box.write("TOLVARE.EXE", programFile(c.name));
+    box.keys(typed("5\r"));
+    ASSERT_TRUE(box.run({"RUN.COM SECTIII.COM"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.exitCode(), c.exitCode);
+    EXPECT_FALSE(box.exists("TOLVARE.TXT"));
+    EXPECT_EQ(trimmed(rowOf(result, 14)), c.row14);
+    EXPECT_EQ(trimmed(rowOf(result, 15)), c.row15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, SectionOneFileTest,
+    ::testing::Values(SectionOneFile{"needs_more_memory_than_there_is", 8, "", ""},
+                      SectionOneFile{"shorter_than_a_header", 255, "run-time error R6006",
+                                     "- bad format on exec"},
+                      SectionOneFile{"no_program_header", 255, "run-time error R6006",
+                                     "- bad format on exec"}),
+    caseName<SectionOneFile>);
+
+TEST(HandOver, WithEveryFileHandleInUseTheReportIsTooManyFiles) {
+    DosBox box;
+    box.installPrograms(true);
+    box.keys(typed("5\rx"));
+    ASSERT_TRUE(box.run({"RUN.COM /F SECTIII.COM"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(rowOf(result, 14).rfind("Too many files in module SECTIII  at address ", 0), 0u)
+        << rowOf(result, 14);
+    EXPECT_EQ(result.exitCode(), 0);
 }
 
 // --- the state put back ---
@@ -319,6 +436,22 @@ INSTANTIATE_TEST_SUITE_P(
                    3},
         TypedAhead{"break_throws_away_those_waiting", {kCtrlCWord, kTypeAhead, kA}, "", 1}),
     caseName<TypedAhead>);
+
+// --- waiting ---
+
+// Under a multitasker every wait for a key gives up the time slice.
+TEST(Waiting, GivesTheTimeSliceToAMultitasker) {
+    const scripts::ScreenScript* script = scripts::findScript("chapter-one");
+    ASSERT_NE(script, nullptr);
+    DosBox box;
+    box.installPrograms(false);
+    box.keys(script->keys);
+    ASSERT_TRUE(box.run({"RUN.COM /T SECTIII.COM"}));
+    RunnerResult result = box.result();
+    EXPECT_EQ(result.waits.size(), scripts::runOnModel(*script).waits.size());
+    EXPECT_EQ(result.field("slices"), std::to_string(result.waits.size()));
+    EXPECT_EQ(result.exitCode(), 0);
+}
 
 // --- the stack ---
 

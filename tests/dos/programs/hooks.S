@@ -1,10 +1,12 @@
 # The runner's hooks into the program it runs, and its EXEC.
 #
-# A wait for a key is the program's idle call (INT 28h), or a blocking BIOS read
-# (INT 16h AH=00h or 10h) with no key in the buffer; a mere look for a key
+# A wait for a key is the program's idle call (INT 28h; or, when a multitasker is
+# played, its release of the time slice, INT 2Fh AX=1680h), or a blocking BIOS
+# read (INT 16h AH=00h or 10h) with no key in the buffer; a mere look for a key
 # (AH=01h, 11h) is none. At a wait the hook switches to a stack of its own and
 # calls onWait() (runner.cpp), which saves the screen and types the next key.
-# The INT 21h hook plays a critical error on the first call of one chosen function.
+# The INT 21h hook plays a critical error on the first call of one chosen function,
+# and a refused start of a program (EXEC) with a chosen error.
 # The compiler defines i386 as a macro for this target; .arch needs the word.
 #undef i386
     .code16
@@ -29,6 +31,10 @@ installHooks:
     int     $0x21
     movw    %bx, oldDos
     movw    %es, oldDos+2
+    movw    $0x352F, %ax
+    int     $0x21
+    movw    %bx, oldMultiplex
+    movw    %es, oldMultiplex+2
     popw    %es
     movw    $0x2528, %ax
     movw    $idleHook, %dx
@@ -38,6 +44,9 @@ installHooks:
     int     $0x21
     movw    $0x2521, %ax
     movw    $dosHook, %dx
+    int     $0x21
+    movw    $0x252F, %ax
+    movw    $multiplexHook, %dx
     int     $0x21
     popal
     retl
@@ -53,6 +62,9 @@ removeHooks:
     int     $0x21
     movw    $0x2521, %ax
     ldsw    %cs:oldDos, %dx
+    int     $0x21
+    movw    $0x252F, %ax
+    ldsw    %cs:oldMultiplex, %dx
     int     $0x21
     popw    %ds
     popal
@@ -92,9 +104,22 @@ atWait:
     ret
 
 idleHook:
+    cmpb    $0, %cs:multitaskerPlayed
+    jne     1f
     movw    $1, %cs:waitKind
     call    atWait
-    ljmpw   *%cs:oldIdle
+1:  ljmpw   *%cs:oldIdle
+
+multiplexHook:
+    cmpb    $0, %cs:multitaskerPlayed
+    je      1f
+    cmpw    $0x1680, %ax
+    jne     1f
+    movw    $2, %cs:waitKind
+    call    atWait
+    xorb    %al, %al                # the time slice was given up
+    iret
+1:  ljmpw   *%cs:oldMultiplex
 
 keyboardHook:
     cmpb    $0x00, %ah
@@ -115,7 +140,18 @@ keyboardHook:
 2:  ljmpw   *%cs:oldKeyboard
 
 dosHook:
-    cmpb    $0, %cs:criticalErrorDue
+    cmpb    $0x4B, %ah
+    jne     3f
+    cmpw    $0, %cs:execFailure
+    je      3f
+    # The start refused: the carry set, the chosen error in AX.
+    movw    %cs:execFailure, %ax
+    pushw   %bp
+    movw    %sp, %bp
+    orw     $1, 6(%bp)
+    popw    %bp
+    iret
+3:  cmpb    $0, %cs:criticalErrorDue
     je      1f
     cmpb    %cs:criticalErrorFunction, %ah
     je      2f
@@ -183,9 +219,11 @@ execute:
 
     .data
     .globl  criticalErrorDue, criticalErrorFunction, criticalErrorAnswer
+    .globl  execFailure, multitaskerPlayed
 oldIdle:        .long 0
 oldKeyboard:    .long 0
 oldDos:         .long 0
+oldMultiplex:   .long 0
 waitSs:         .word 0
 waitSp:         .word 0
 waitKind:       .word 0
@@ -194,6 +232,9 @@ execResult:     .long 0
 criticalErrorDue:       .byte 0
 criticalErrorFunction:  .byte 0
 criticalErrorAnswer:    .byte 0xFF
+multitaskerPlayed:      .byte 0
+    .balign 2
+execFailure:            .word 0
     .balign 2
 fakeDevice:     .long -1
                 .word 0x0000            # a block device

@@ -14,7 +14,10 @@
 // Options, set before the program runs: /K Ctrl-Break checking on, /Mhh the video
 // mode, /Bh the border colour, /Chhhh the cursor shape, /N blinking off (bright
 // backgrounds), /Ehh a critical error on the first INT 21h call of function hh,
-// /Shhhh the lowest offset of the program's stack, to see how deep it went.
+// /Shhhh the lowest offset of the program's stack, to see how deep it went,
+// /Xhh the program's EXEC refused with DOS error hh, /T a multitasker played: the
+// waits are its time-slice calls (INT 2Fh 1680h), not INT 28h, /F every file
+// handle of the program in use from its first wait on.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -30,7 +33,9 @@ void installHooks();
 void removeHooks();
 std::int32_t execute(const char* path, void* parameterBlock);
 extern std::uint8_t criticalErrorDue, criticalErrorFunction, criticalErrorAnswer;
-void onWait(int idle);
+extern std::uint8_t multitaskerPlayed;
+extern std::uint16_t execFailure;
+void onWait(int kind);
 extern char __stack_limit[];  // the top of our stack: all we need of memory
 }
 
@@ -48,10 +53,14 @@ struct [[gnu::packed]] ExecBlock {
 };
 
 std::array<std::uint16_t, 2048> gKeys;
-std::uint16_t gKeyCount = 0, gNextKey = 0, gWaits = 0, gIdleWaits = 0;
+std::uint16_t gKeyCount = 0, gNextKey = 0, gWaits = 0, gIdleWaits = 0, gSliceWaits = 0;
 std::uint16_t gRunnerPsp = 0, gChildPsp = 0;
 std::uint16_t gInDosSegment = 0, gInDosOffset = 0;
 bool gStuck = false;
+bool gFillHandles = false;
+// Played only once the program has started: the runner's own calls are not its.
+std::uint16_t gExecFailure = 0;
+bool gCriticalErrorWanted = false;
 
 std::uint16_t videoCall(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
                         std::uint16_t* cxOut = nullptr) {
@@ -184,14 +193,24 @@ void typeKey(std::uint16_t key) {
 
 }  // namespace
 
-// `idle`: the wait is the program's idle call (else a blocking BIOS read).
-extern "C" void onWait(int idle) {
+// `kind`: the wait is a blocking BIOS read (0), the idle call (1), a time slice
+// given up (2).
+extern "C" void onWait(int kind) {
     // A wait inside DOS (its own console input) is not the program's.
     if (inDos()) return;
     gChildPsp = currentPsp();
+    if (gWaits == 0) {
+        execFailure = gExecFailure;
+        criticalErrorDue = gCriticalErrorWanted ? 1 : 0;
+    }
+    // Every handle of the program taken, on its behalf (DOS closes them at its end).
+    while (gFillHandles && openFile("RUN.COM") >= 0) {
+    }
+    gFillHandles = false;
     setPsp(gRunnerPsp);
     ++gWaits;
-    if (idle != 0) ++gIdleWaits;
+    if (kind == 1) ++gIdleWaits;
+    if (kind == 2) ++gSliceWaits;
     char name[] = "W000.BIN";
     name[1] = static_cast<char>('0' + gWaits / 100 % 10);
     name[2] = static_cast<char>('0' + gWaits / 10 % 10);
@@ -229,6 +248,7 @@ int main() {
     }
     std::string_view rest(line, length < 127 ? length : 127);
     std::uint16_t stackFloor = 0;
+    bool fillHandles = false;
     char program[80] = {};
     for (;;) {
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
@@ -259,10 +279,19 @@ int main() {
                     break;
                 case 'e':
                     criticalErrorFunction = static_cast<std::uint8_t>(hexValue(value));
-                    criticalErrorDue = 1;
+                    gCriticalErrorWanted = true;
                     break;
                 case 's':
                     stackFloor = hexValue(value);
+                    break;
+                case 't':
+                    multitaskerPlayed = 1;
+                    break;
+                case 'f':
+                    fillHandles = true;
+                    break;
+                case 'x':
+                    gExecFailure = hexValue(value);
                     break;
             }
             continue;
@@ -292,6 +321,7 @@ int main() {
 
     static ExecBlock block;
     block = {0, offsetOf(tail), gRunnerPsp, 0x5C, gRunnerPsp, 0x6C, gRunnerPsp};
+    gFillHandles = fillHandles;
     installHooks();
     std::int32_t started = execute(program, &block);
     removeHooks();
@@ -309,7 +339,8 @@ int main() {
     }
     result << "waits=";
     result.decimal(gWaits) << " idle=";
-    result.decimal(gIdleWaits) << "\r\nchild=";
+    result.decimal(gIdleWaits) << " slices=";
+    result.decimal(gSliceWaits) << "\r\nchild=";
     result.hex(gChildPsp, 4) << "\r\nleft=";
     // Keys the program left in the BIOS buffer, for DOS to read.
     Registers look;

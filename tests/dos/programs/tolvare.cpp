@@ -1,8 +1,9 @@
 // TOLVARE.EXE for the tests: the section-I program stand-in. It writes to
-// TOLVARE.TXT what it was given (its command tail, its memory) and what it finds
-// of the machine (the vectors of INT 1Bh, 23h, 24h, Ctrl-Break checking, the
-// cursor shape), and ends with the exit code that the first number of its tail
-// names (0 without one).
+// TOLVARE.TXT what it was given (its command tail, its memory, its environment)
+// and what it finds of the machine (the vectors of INT 1Bh, 23h, 24h, Ctrl-Break
+// checking, the cursor shape); says so on standard output when that is not the
+// console; and ends with the exit code that the first number of its tail names (0
+// without one).
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +35,15 @@ int main() {
         out.hex(at.segment, 4) << ':';
         out.hex(at.offset, 4) << "\r\n";
     }
+    // The environment: strings ending in NUL, an empty one last.
+    std::uint16_t environment = peekWord(pspSegment, 0x2C);
+    out << "environment=";
+    for (std::uint16_t at = 0; at < 1024 && peekByte(environment, at) != 0; ++at) {
+        for (; peekByte(environment, at) != 0; ++at)
+            out << static_cast<char>(peekByte(environment, at));
+        out << ';';
+    }
+    out << "\r\n";
     out << "break=";
     out.decimal(low(dosCall(0x3300).dx) != 0 ? 1 : 0) << "\r\n";
     Registers cursor;
@@ -41,6 +51,15 @@ int main() {
     out << "cursor=";
     out.hex(interrupt<0x10>(cursor).cx, 4) << "\r\n";
     out.save("TOLVARE.TXT");
+
+    Registers handle;
+    handle.ax = 0x4400;
+    handle.bx = 1;
+    handle = dosCall(handle);
+    if (!handle.carry && (handle.dx & 0x82) != 0x82) {
+        constexpr std::string_view kSaid = "TOLVARE on standard output\r\n";
+        writeFile(1, kSaid.data(), kSaid.size());
+    }
 
     std::uint32_t code = 0;
     std::size_t i = given.find_first_of("0123456789");
