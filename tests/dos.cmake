@@ -8,7 +8,8 @@ target_sources(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/dos/soft_float.cp
 if(SECTIII_DOS_BUILDS)
     set(dos_programs ${CMAKE_BINARY_DIR}/real-mode/test-programs)
     add_custom_target(dos_test_programs ALL
-        COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/real-mode --target dos_test_programs
+        COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+                ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/real-mode --target dos_test_programs
         COMMENT "The DOS programs of the tests"
         VERBATIM)
     add_dependencies(dos_test_programs dos)

@@ -13,6 +13,11 @@ if(NOT SANITIZE)
 endif()
 
 if(SECTIII_DOS_BUILDS)
+    include(ProcessorCount)
+    ProcessorCount(dos_jobs)
+    if(dos_jobs EQUAL 0)
+        set(dos_jobs 2)
+    endif()
     add_custom_target(dos ALL
         COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/real-mode
                 --log-level=WARNING
@@ -23,7 +28,10 @@ if(SECTIII_DOS_BUILDS)
                 "-DSECTIII_REMITTANCE_ADDRESS_1=${SECTIII_REMITTANCE_ADDRESS_1}"
                 "-DSECTIII_REMITTANCE_ADDRESS_2=${SECTIII_REMITTANCE_ADDRESS_2}"
                 "-DSECTIII_REMITTANCE_ADDRESS_3=${SECTIII_REMITTANCE_ADDRESS_3}"
-        COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/real-mode
+        # A build of its own, with its own jobs: the main build's make cannot share
+        # its job slots with it.
+        COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+                ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/real-mode --parallel ${dos_jobs}
         COMMENT "The DOS program in ${SECTIII_DOS_DIR}"
         VERBATIM)
 else()

@@ -39,23 +39,14 @@ _start:
     # The stack must have room for the deepest calls below what DOS left us.
     cmpw    $__stack_limit, %sp
     jb      .Lno_memory
-    movzwl  %sp, %esp
-    # DOS does not clear the uninitialised data.
-    movw    $__bss_start, %di
-    movw    $__bss_end, %cx
-    subw    %di, %cx
-    xorb    %al, %al
-    rep stosb
     # The free stack is filled with a mark, so that a test can see how deep it went.
+    movw    $__bss_end, %di
     movw    %sp, %cx
     subw    $16, %cx
     subw    %di, %cx
     movb    $0x5A, %al
     rep stosb
-    xorl    %ebp, %ebp
-    calll   main
-    movb    $0x4C, %ah
-    int     $0x21
+    jmp     runMain
 
     .arch i8086
 .Lnot386:

@@ -29,6 +29,21 @@ FarPointer handlerAddress(void (*handler)()) {
     return {offsetOf(handler), ownSegment()};
 }
 
+// The display's state now, from the BIOS and the adapter.
+VideoState readVideoState(bool vga) {
+    VideoState state;
+    Registers mode = videoCall(0x0F00);
+    state.mode = low(mode.ax) & 0x7F;
+    state.columns = high(mode.ax);
+    state.page = high(mode.bx);
+    state.cursorShape = videoCall(0x0300, word(state.page, 0)).cx;
+    // The BIOS keeps the mode register's blink bit, and (before the VGA) the colour
+    // register whose low bits are the border.
+    state.blink = (peekByte(kBiosData, 0x65) & 0x20) != 0;
+    state.border = vga ? high(videoCall(0x1008).bx) : (peekByte(kBiosData, 0x66) & 0x0F);
+    return state;
+}
+
 constinit StartState gStartState;
 
 }  // namespace
@@ -45,26 +60,12 @@ void setBorder(std::uint8_t colour) {
     videoCall(0x0B00, colour);
 }
 
-VideoState readVideoState(bool vga) {
-    VideoState state;
-    Registers mode = videoCall(0x0F00);
-    state.mode = low(mode.ax) & 0x7F;
-    state.page = high(mode.bx);
-    state.cursorShape = videoCall(0x0300, word(state.page, 0)).cx;
-    // The BIOS keeps the mode register's blink bit, and (before the VGA) the colour
-    // register whose low bits are the border.
-    state.blink = (peekByte(kBiosData, 0x65) & 0x20) != 0;
-    state.border = vga ? high(videoCall(0x1008).bx) : (peekByte(kBiosData, 0x66) & 0x0F);
-    return state;
-}
-
 void StartState::takeOver(std::uint16_t dosVersion) {
     vga_ = isVga();
     video_ = readVideoState(vga_);
-    Registers mode = videoCall(0x0F00);
     // Rows less one, kept by EGA and later BIOSes; 0 where it is not kept.
     std::uint8_t rows = peekByte(kBiosData, 0x84);
-    modeChanged_ = video_.mode != kColourText || high(mode.ax) != 80 || video_.page != 0 ||
+    modeChanged_ = video_.mode != kColourText || video_.columns != 80 || video_.page != 0 ||
                    (rows != 0 && rows != 24);
     if (modeChanged_) videoCall(kColourText);
     setBlink(true);

@@ -11,6 +11,7 @@ namespace platform::dos {
 
 struct VideoState {
     std::uint8_t mode = 3;  // INT 10h AH=0Fh
+    std::uint8_t columns = 80;
     std::uint8_t page = 0;
     std::uint16_t cursorShape = 0x0607;  // start and end scan lines
     bool blink = true;                   // the attribute's top bit blinks, not brightens
@@ -33,9 +34,6 @@ public:
     // screen. Idempotent.
     void restore();
 
-    bool vga() const { return vga_; }
-    const VideoState& found() const { return video_; }
-
 private:
     VideoState video_;
     SystemState system_;
@@ -46,8 +44,6 @@ private:
 
 StartState& startState();
 
-// The display's state now, read back from the BIOS and the adapter.
-VideoState readVideoState(bool vga);
 void setCursorShape(std::uint16_t shape);
 void setBorder(std::uint8_t colour);
 

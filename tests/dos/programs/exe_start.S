@@ -7,21 +7,11 @@
     .section .text.start, "ax"
     .globl _start
 _start:
-    cld
     movw    %ds, %cs:pspSegment
     movw    %cs, %ax
     movw    %ax, %ds
     movw    %ax, %es
-    movzwl  %sp, %esp
-    movw    $__bss_start, %di
-    movw    $__bss_end, %cx
-    subw    %di, %cx
-    xorb    %al, %al
-    rep stosb
-    xorl    %ebp, %ebp
-    calll   main
-    movb    $0x4C, %ah
-    int     $0x21
+    jmp     runMain
 
     .data
     .globl  pspSegment

@@ -8,19 +8,9 @@
     .section .text.start, "ax"
     .globl _start
 _start:
-    cld
     cli
     movw    $__stack_limit, %sp
     sti
-    movzwl  %sp, %esp
-    movw    $__bss_start, %di
-    movw    $__bss_end, %cx
-    subw    %di, %cx
-    xorb    %al, %al
-    rep stosb
-    xorl    %ebp, %ebp
-    calll   main
-    movb    $0x4C, %ah
-    int     $0x21
+    jmp     runMain
 
     .section .note.GNU-stack, "", @progbits
