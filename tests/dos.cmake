@@ -14,6 +14,20 @@ if(SECTIII_DOS_BUILDS)
         VERBATIM)
     add_dependencies(dos_test_programs dos)
 
+    # The link's check of the 64 KiB segment: a one-byte program (its resident part
+    # rounded to 110h) and data, the stack reserve and 4 KiB to spare fill it to the
+    # byte; one byte more does not link.
+    foreach(fit "fits:57072" "too_big:57073")
+        string(REPLACE ":" ";" fit "${fit}")
+        list(GET fit 0 name)
+        list(GET fit 1 bytes)
+        add_test(NAME dos_segment_check_${name}
+                 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/segment-check.sh
+                         ${CMAKE_SOURCE_DIR}/platform/dos/com.ld ${bytes} 4096)
+    endforeach()
+    set_tests_properties(dos_segment_check_too_big PROPERTIES
+        PASS_REGULAR_EXPRESSION "no longer fit the 64 KiB segment with room to spare")
+
     add_executable(dos_tests dos/dosbox_run.cpp dos/dos_scripts_test.cpp dos/dos_system_test.cpp)
     target_link_libraries(dos_tests PRIVATE screen_scripts GTest::gtest_main)
     target_compile_definitions(dos_tests PRIVATE

@@ -23,6 +23,7 @@ using platform::KeyEvent;
 using scripts::Display;
 
 constexpr std::uint16_t kTypeAhead = 0xFFFE;  // the next key comes with the one before
+constexpr std::uint16_t kDosCtrlC = 0xFFFD;   // INT 23h, as DOS calls it, before the next key
 const KeyEvent kCtrlC = KeyEvent::character(3);
 
 std::vector<KeyEvent> typed(std::string_view text) {
@@ -416,6 +417,7 @@ TEST_P(KeysTypedAhead, AreLeftForDosOrThrownAwayAsTheWayOutSays) {
     EXPECT_EQ(result.field("left"), c.left);
     EXPECT_EQ(result.waits.size(), c.waits);
     EXPECT_EQ(result.exitCode(), 0);
+    EXPECT_EQ(result.field("how"), "0") << "DOS ended the program itself";
 }
 
 constexpr std::uint16_t kFour = 0x0534, kFive = 0x0635, kEnter = 0x1C0D, kCtrlCWord = 0x2E03;
@@ -434,7 +436,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {kFive, kEnter, kTypeAhead, kA, kX},
                    "",
                    3},
-        TypedAhead{"break_throws_away_those_waiting", {kCtrlCWord, kTypeAhead, kA}, "", 1}),
+        TypedAhead{"break_throws_away_those_waiting", {kCtrlCWord, kTypeAhead, kA}, "", 1},
+        // DOS asks INT 23h what to do when it finds Ctrl-C; the program's handler
+        // lets it go on, here to the menu's Ctrl-C of its own.
+        TypedAhead{"dos_finding_ctrl_c_does_not_end_it", {kDosCtrlC, kCtrlCWord}, "", 1}),
     caseName<TypedAhead>);
 
 // --- waiting ---

@@ -4,7 +4,8 @@
 // Keys come from KEYS.BIN (16-bit BIOS words; FFFFh is Ctrl-Break) and are typed
 // one at a time, only when the program waits for a key (hooks.S); a key after the
 // word FFFEh is typed at once with the one before it, ahead of the program's
-// next wait. At every wait
+// next wait; FFFDh plays what DOS does when it finds Ctrl-C (INT 23h) before the
+// next key is typed. At every wait
 // the screen is saved as Wnnn.BIN (from W001.BIN), after the program ends as
 // LAST.BIN: the 4000 bytes of text video memory, then the state bytes of
 // writeState(). RESULT.TXT gets, as "name=value" fields, the exit code, the waits
@@ -43,6 +44,7 @@ namespace {
 
 constexpr std::uint16_t kBreakKey = 0xFFFF;
 constexpr std::uint16_t kTypeAhead = 0xFFFE;
+constexpr std::uint16_t kDosCtrlC = 0xFFFD;
 constexpr std::uint8_t kStuckExitCode = 254;  // the program waited once the keys ran out
 
 struct [[gnu::packed]] ExecBlock {
@@ -220,6 +222,10 @@ extern "C" void onWait(int kind) {
     if (gNextKey == gKeyCount) {
         gStuck = true;
         exitProcess(kStuckExitCode);  // ends the program, not the runner
+    }
+    if (gKeys[gNextKey] == kDosCtrlC && gNextKey + 1 < gKeyCount) {
+        asm volatile("int $0x23" : : : "memory", "cc");
+        ++gNextKey;
     }
     typeKey(gKeys[gNextKey++]);
     while (gNextKey + 1 < gKeyCount && gKeys[gNextKey] == kTypeAhead) {
