@@ -2,12 +2,20 @@
 // controlling terminal's whatever standard input and output are, the character
 // set follows the locale, and every ending signal leaves the terminal as found.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "tests/e2e/menu_ready.hpp"
@@ -89,30 +97,89 @@ TEST(PosixTerminal, WithoutAUtf8LocaleTheScreenIsPlainAscii) {
     for (unsigned char byte : s.output()) ASSERT_LT(byte, 0x80);
 }
 
-struct FatalCase {
-    const char* name;
-    int signal;
-};
+// Every signal whose default action ends a process, found by trying each number
+// on a child of our own rather than from a list: SIGKILL and SIGSTOP aside, the
+// numbers the C library keeps for itself left out (it refuses to set them), and
+// SIGINT, which the program reads as Ctrl-Break, tested on its own.
+std::vector<int> signalsThatEndAProcess() {
+    std::vector<int> found;
+    for (int number = 1; number < NSIG; ++number) {
+        if (number == SIGKILL || number == SIGSTOP || number == SIGINT) continue;
+        pid_t child = fork();
+        if (child == 0) {
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            struct sigaction fallBack {};
+            fallBack.sa_handler = SIG_DFL;
+            if (sigaction(number, &fallBack, nullptr) != 0) _exit(2);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, number);
+            sigprocmask(SIG_UNBLOCK, &only, nullptr);
+            raise(number);
+            _exit(0);
+        }
+        int status = 0;
+        if (waitpid(child, &status, WUNTRACED) != child) continue;
+        if (WIFSTOPPED(status)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            continue;
+        }
+        if (WIFSIGNALED(status) && WTERMSIG(status) == number) found.push_back(number);
+    }
+    return found;
+}
 
-class PosixFatalSignal : public ::testing::TestWithParam<FatalCase> {};
+std::string signalName(int number) {
+    if (number >= SIGRTMIN && number <= SIGRTMAX) {
+        if (number == SIGRTMAX) return "RTMAX";
+        return number == SIGRTMIN ? "RTMIN" : "RTMIN_" + std::to_string(number - SIGRTMIN);
+    }
+    const char* name = sigabbrev_np(number);
+    return name != nullptr ? name : "SIG" + std::to_string(number);
+}
 
-TEST_P(PosixFatalSignal, PutsTheTerminalBackAndEndsByThatSignal) {
+// The modes a new pseudo-terminal has, which the program found at its start.
+termios freshTerminalModes() {
+    int master = -1, slave = -1;
+    termios modes{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(slave, &modes);
+        close(master);
+        close(slave);
+    }
+    return modes;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b) &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, PutsTheTerminalBackAndEndsByThatSignal) {
+    const int number = GetParam();
     Options o;
     o.env = {{"ASAN_OPTIONS", kLeaveSignalsAlone}};
     Session s(o);
     waitForMenu(s);
-    kill(s.pid(), GetParam().signal);
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 128 + GetParam().signal);
+    ASSERT_EQ(kill(s.pid(), number), 0);
+    int status = s.waitExit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_TRUE(sameModes(s.modes(), freshTerminalModes()));
     EXPECT_TRUE(s.cursorVisible());
+    EXPECT_TRUE(s.penIsPlain());
     expectTerminalAsFound(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PosixFatalSignal,
-                         ::testing::Values(FatalCase{"ABRT", SIGABRT}, FatalCase{"BUS", SIGBUS},
-                                           FatalCase{"FPE", SIGFPE}, FatalCase{"ILL", SIGILL},
-                                           FatalCase{"SEGV", SIGSEGV}),
-                         [](const ::testing::TestParamInfo<FatalCase>& param) {
-                             return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(signalsThatEndAProcess()),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return signalName(param.param);
                          });
 
 // The program started by a shell that ignores a signal (as `nohup` and `&` do).

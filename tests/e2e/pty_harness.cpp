@@ -165,6 +165,9 @@ Session::Session(Options options) : rows_(options.rows), columns_(options.column
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) {
+        // The ends by signal under test leave no core files behind.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         if (!options.inheritSignals) {
             for (int sig = 1; sig < 32; ++sig) {
                 if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
@@ -420,6 +423,22 @@ bool Session::sleepsInPoll() const {
     std::string where;
     std::getline(wchan, where);
     return processState(pid_) == 'S' && where.find("poll") != std::string::npos;
+}
+
+bool Session::penIsPlain() const {
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermValue value{};
+    for (VTermAttr attr :
+         {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
+        vterm_state_get_penattr(state, attr, &value);
+        if (value.boolean != 0) return false;
+    }
+    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+    if (value.number != 0) return false;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) return false;
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    return VTERM_COLOR_IS_DEFAULT_BG(&value.color);
 }
 
 termios Session::modes() const {

@@ -85,6 +85,9 @@ public:
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
     int cursorShape() const { return cursorShape_; }
+    // What the terminal would write the next character in: its default colours and
+    // no attribute (bold, blink, reverse, underline).
+    bool penIsPlain() const;
     int bells() const { return bells_; }
     const std::string& output() const { return output_; }
     int rows() const { return rows_; }
