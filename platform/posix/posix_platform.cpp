@@ -42,6 +42,7 @@ Charset charsetOfLocale() {
 }
 
 void start(int, char**) {
+    openClosedStandardHandles();
     // The screen and keys are the controlling terminal's, whatever standard input
     // and output are.
     // Non-blocking, so that a read cut short by a stop (SIGTTIN in the background)
@@ -70,6 +71,7 @@ void start(int, char**) {
     gDevice.emplace(tty, charset, gGuard, std::move(hooks), colourDepthOf(std::getenv("COLORTERM")),
                     cursorDialect);
     platform::setConsoleDevice(&*gDevice);
+    setConsoleForClosedHandles(tty);
     platform::setProcess(&processServices());
     // A way out that forgot the restore still leaves a usable terminal.
     std::atexit([] {

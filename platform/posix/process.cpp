@@ -18,6 +18,8 @@ namespace platform::posix {
 namespace {
 
 std::vector<std::string> gCommandTail;
+bool gClosedAtStart[3] = {false, false, false};
+int gConsole = -1;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -233,14 +235,18 @@ public:
     }
 
     void writeOutput(std::string_view text) override {
+        int out = gClosedAtStart[STDOUT_FILENO] && gConsole >= 0 ? gConsole : STDOUT_FILENO;
         // On the terminal a report shows in the terminal's own colours, whatever the
         // screen last used (often black on black after the stand-by screen).
-        if (isatty(STDOUT_FILENO) == 1) writeAll(STDOUT_FILENO, "\033[0m");
-        writeAll(STDOUT_FILENO, text);
+        if (isatty(out) == 1) writeAll(out, "\033[0m");
+        writeAll(out, text);
     }
 
     Redirection redirection() override {
-        return {isatty(STDIN_FILENO) != 1, isatty(STDOUT_FILENO) != 1};
+        auto redirected = [](int fd) {
+            return !(gClosedAtStart[fd] && gConsole >= 0) && isatty(fd) != 1;
+        };
+        return {redirected(STDIN_FILENO), redirected(STDOUT_FILENO)};
     }
 
     // Every descriptor these services open is closed before the call returns.
@@ -256,6 +262,18 @@ Process& processServices() {
 
 void setCommandLine(int argc, char** argv) {
     gCommandTail.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void openClosedStandardHandles() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number, which is this one: those below it are open by now.
+        if (open("/dev/null", O_RDWR) == fd) gClosedAtStart[fd] = true;
+    }
+}
+
+void setConsoleForClosedHandles(int tty) {
+    gConsole = tty;
 }
 
 LocatedFile locateDosName(std::string_view fullName) {

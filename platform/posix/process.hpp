@@ -14,6 +14,15 @@ Process& processServices();
 // Keeps the command line, whose tail a hand-over passes on to the other program.
 void setCommandLine(int argc, char** argv);
 
+// Opens /dev/null on each of the standard handles (0 to 2) that is closed, and
+// remembers which were. Called first of all, before anything else opens a file,
+// so that no descriptor of ours (the terminal, the wake-up pipe) takes a standard
+// handle's number and is written to as standard output.
+void openClosedStandardHandles();
+// The terminal, to which plain output goes when standard output was closed at
+// start: a closed handle counts as the console, never as redirected.
+void setConsoleForClosedHandles(int tty);
+
 // The file a full DOS name stands for. Drive C: is the root of the file system; the
 // directories are the current directory when the name gives those, else each part
 // is looked up from the root. A part matches an entry without regard to case, the

@@ -151,6 +151,29 @@ TEST(ReturnToSectionOneEndToEnd, AResizeKeepsTheReportStanding) {
     EXPECT_EQ(s.cursorColumn(), 1);
 }
 
+// Started with no standard handles at all: they hold /dev/null from the start, so
+// nothing of the program's own takes their numbers, and a closed standard output
+// counts as the console: the report is still seen and waits for its key.
+TEST(ReturnToSectionOneEndToEnd, WithTheStandardHandlesClosedTheReportIsStillSeen) {
+    TempDir dir;
+    e2e::Options options;
+    options.closeStandardHandles = true;
+    options.cwd = dir.path;
+    Session s(options);
+    waitForMenu(s);
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code ignored;
+        std::string where = "/proc/" + std::to_string(s.pid()) + "/fd/" + std::to_string(fd);
+        EXPECT_EQ(fs::read_symlink(where, ignored), fs::path("/dev/null")) << fd;
+    }
+    s.send("5\r");
+    expectReportWithPrompt(s, "File not found");
+    s.send("x");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_EQ(s.cursorRow(), 17);
+    expectTerminalBack(s);
+}
+
 TEST(ReturnToSectionOneEndToEnd, ATolvareOnTheSearchPathIsNotLookedFor) {
     TempDir dir, bin;
     writeFile(bin / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));

@@ -202,11 +202,18 @@ Session::Session(Options options) : rows_(options.rows), columns_(options.column
                 _exit(125);
             }
         }
+        if (options.closeStandardHandles) {
+            for (int fd = 0; fd <= 2; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
+    // With no descriptor of the terminal's open in the program until it opens
+    // /dev/tty, the master side would read as hung up meanwhile.
+    if (options.closeStandardHandles)
+        heldSlave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
 Session::~Session() {
@@ -215,6 +222,7 @@ Session::~Session() {
         waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
+    if (heldSlave_ >= 0) close(heldSlave_);
     vterm_free(vt_);
 }
 

@@ -38,6 +38,7 @@ struct Options {
     int runAsGid = -1;
     long openFileLimit = -1;             // >= 0: RLIMIT_NOFILE for the program
     bool noControllingTerminal = false;  // run with no tty at all (setsid, stdio to /dev/null)
+    bool closeStandardHandles = false;   // start with descriptors 0 to 2 closed
     // Keep the signal dispositions and mask of the test process (ignored signals
     // survive exec); otherwise the program starts with all of them at default, as a
     // terminal's shell would start it.
@@ -117,6 +118,7 @@ private:
     int rows_, columns_;
     pid_t pid_ = -1;
     int master_ = -1;
+    int heldSlave_ = -1;
     bool outputEnded_ = false;
     int waitStatus_ = -1;
     bool reaped_ = false;
