@@ -55,6 +55,7 @@ KeyText keyText(platform::KeyEvent key) {
             break;
         case platform::KeyEvent::Kind::None:
         case platform::KeyEvent::Kind::Break:  // Ctrl-Break reads as nothing here
+        case platform::KeyEvent::Kind::Unknown:
             break;
     }
     return text;

@@ -16,6 +16,9 @@ command -v aspell >/dev/null || missing+=(aspell)
 [ -d /usr/lib/aspell ] && ls /usr/lib/aspell/en.multi >/dev/null 2>&1 || missing+=(aspell-en)
 command -v mandoc >/dev/null || missing+=(mandoc)
 command -v groff >/dev/null || missing+=(groff-base)
+# A test makes an ISO-8859-1 locale with localedef from the locale sources.
+[ -e /usr/share/i18n/charmaps/ISO-8859-1.gz ] && [ -e /usr/share/i18n/locales/POSIX ] ||
+    missing+=(locales)
 # The freestanding 16-bit syntax check of the core needs the 32-bit headers.
 echo 'int main(){}' | g++ -m16 -x c++ -fsyntax-only - >/dev/null 2>&1 || missing+=(g++-multilib)
 # libFuzzer's runtime comes with clang's runtime libraries.

@@ -7,11 +7,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 
 #include "platform/posix/process.hpp"
@@ -32,6 +34,23 @@ std::optional<TerminalDevice> gDevice;
 }
 
 }  // namespace
+
+InputCodeset inputCodesetOfLocale() {
+    static_assert(__STDC_ISO_10646__, "wide characters are Unicode code points");
+    if (MB_CUR_MAX > 1) return {};
+    std::array<char32_t, 128> unicode{};
+    bool any = false;
+    for (int byte = 128; byte < 256; ++byte) {
+        wint_t wide = btowc(byte);
+        unicode[static_cast<std::size_t>(byte - 128)] =
+            wide == WEOF ? InputCodeset::kNoCharacter : static_cast<char32_t>(wide);
+        any = any || wide != WEOF;
+    }
+    // A set with nothing above 127 (ASCII, under the C locale) is most often a
+    // terminal that sends UTF-8 all the same.
+    if (!any) return {};
+    return InputCodeset::singleByte(unicode);
+}
 
 Charset charsetOfLocale() {
     std::setlocale(LC_CTYPE, "");
@@ -70,6 +89,7 @@ void start(int, char**) {
     hooks.restoreSignals = [] { signals::uninstall(); };
     gDevice.emplace(tty, charset, gGuard, std::move(hooks), colourDepthOf(std::getenv("COLORTERM")),
                     cursorDialect);
+    gDevice->setInputCodeset(inputCodesetOfLocale());
     platform::setConsoleDevice(&*gDevice);
     setConsoleForClosedHandles(tty);
     platform::setProcess(&processServices());

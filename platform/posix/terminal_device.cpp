@@ -110,8 +110,10 @@ void TerminalDevice::readTerminal() {
         Millis now = hooks_.now();
         if (auto key = decoder_.expire(now)) keys_.push_back(*key);
         KeyDecoder::Result result = decoder_.feed(static_cast<std::uint8_t>(byte), now);
-        if (result.status == KeyDecoder::Status::Key) keys_.push_back(result.key);
-        if (result.status == KeyDecoder::Status::Bell) send("\a");
+        if (result.status == KeyDecoder::Status::Key) {
+            keys_.push_back(result.key);
+            if (result.then.kind != KeyEvent::Kind::None) keys_.push_back(result.then);
+        }
         if (!keys_.empty()) return;
         pollfd more{tty_, POLLIN, 0};
         if (::poll(&more, 1, 0) <= 0 || (more.revents & POLLIN) == 0) return;

@@ -39,6 +39,9 @@ public:
     void restore() override;
     void releaseScreen() override;
 
+    // How bytes above 127 are read: the locale's character set (UTF-8 until told).
+    void setInputCodeset(const InputCodeset& codeset) { decoder_.setCodeset(codeset); }
+
     const Renderer& renderer() const { return renderer_; }
 
 private:

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -94,6 +95,58 @@ TEST(PosixTerminal, WithoutAUtf8LocaleTheScreenIsPlainAscii) {
     waitForMenu(s);
     char block = console::kCp437ToAscii[219];
     EXPECT_EQ(s.row(1), " " + std::string(78, block) + " ");
+    for (unsigned char byte : s.output()) ASSERT_LT(byte, 0x80);
+}
+
+// A locale whose character set is ISO-8859-1, made for the test in a directory of
+// its own (the system need have none installed).
+class Latin1Locale {
+public:
+    Latin1Locale() {
+        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                              "/sectiii-locale-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        dir_ = pattern;
+        // It warns of the categories POSIX leaves out; only the character type matters.
+        std::string make = "localedef -c -i POSIX -f ISO-8859-1 '" + dir_ + "/latin1' 2>/dev/null";
+        int ignored = std::system(make.c_str());
+        (void)ignored;
+        made_ = access((dir_ + "/latin1/LC_CTYPE").c_str(), R_OK) == 0;
+    }
+    ~Latin1Locale() {
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    bool made() const { return made_; }
+    Options options() const {
+        Options o;
+        o.env = {{"LOCPATH", dir_}, {"LC_ALL", "latin1"}};
+        return o;
+    }
+
+private:
+    std::string dir_;
+    bool made_ = false;
+};
+
+// Under ISO-8859-1 the terminal sends é as one byte, 0xE9: read in the locale's
+// character set, it is the code page's é (shown as its ASCII stand-in, as all
+// output is outside UTF-8); ©, which the code page lacks, rings the bell.
+TEST(PosixTerminal, TypedBytesAreReadInTheLocalesCharacterSet) {
+    Latin1Locale locale;
+    ASSERT_TRUE(locale.made()) << "localedef could not make an ISO-8859-1 locale";
+    Session s(locale.options());
+    waitForMenu(s);
+    s.send("\xe9");
+    ASSERT_TRUE(s.waitForCursor(20, 55)) << s.screenText();
+    EXPECT_TRUE(s.textAt(20, 52, "? e"));
+    for (int bell = 1; bell <= 2; ++bell) {
+        ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+        s.send("\xa9");
+        ASSERT_TRUE(s.waitUntil([&] { return s.bells() == bell; })) << s.bells();
+    }
+    s.send("\xe9\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 3; }));  // "éé": a wrong entry
+    waitForMenu(s);
     for (unsigned char byte : s.output()) ASSERT_LT(byte, 0x80);
 }
 

@@ -208,6 +208,45 @@ TEST(Signals, InterruptOnAPageIsDropped) {
     EXPECT_TRUE(s.textAt(23, 22, "Press SPACE BAR for next page!"));
 }
 
+// Under tmux and screen, Esc and the key typed just after it arrive together.
+TEST(Keys, EscAndTheKeyAfterItTogetherEraseTheLineAndTypeTheKey) {
+    Session s;
+    waitForMenu(s);
+    s.send("12");
+    ASSERT_TRUE(s.waitForText(20, 52, "? 12"));
+    s.send("\0332");
+    ASSERT_TRUE(s.waitForCursor(20, 55)) << s.screenText();
+    EXPECT_TRUE(s.textAt(20, 52, "? 2 ")) << s.screenText();
+    EXPECT_EQ(s.bells(), 0);
+}
+
+TEST(Keys, ShiftTabRingsAtThePromptAsOtherKeysWithNoTaskDo) {
+    Session s;
+    waitForMenu(s);
+    s.send("\033[Z");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; })) << s.bells();
+    s.send("3");
+    ASSERT_TRUE(s.waitForText(20, 52, "? 3")) << s.screenText();
+}
+
+// On a page only the space bar acts, and nothing rings: not even a character code
+// page 437 lacks.
+TEST(Keys, OnAPageCharactersTheCodePageLacksRingNothing) {
+    Session s;
+    openChapterOne(s);
+    std::string page = s.screenText();
+    s.send("\xe2\x82\xac");  // €
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    s.send("\xe6\xbc\xa2\033[Z");  // 漢, Shift-Tab
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    s.drain(50ms);
+    EXPECT_EQ(s.bells(), 0);
+    EXPECT_EQ(s.screenText(), page);
+    s.send(" ");
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText() != page; }));
+    EXPECT_EQ(s.bells(), 0);
+}
+
 TEST(HangUp, ClosingTheTerminalOnAPageEndsTheProgramAtOnce) {
     Session s;
     openChapterOne(s);

@@ -72,9 +72,11 @@ TEST(ReadEntry, EditsTheLineWithTheEditingKeys) {
         {{text("abc\x1b"
                "5")},
          "5",
-         0},                                                              // Esc erases
-        {{text("\b")}, "", 1},                                            // nothing to delete
-        {{text("1"), key(scan::F1), key(scan::Up), text("\t")}, "1", 3},  // no task
+         0},                    // Esc erases
+        {{text("\b")}, "", 1},  // nothing to delete
+        {{text("1"), key(scan::F1), key(scan::Up), text("\t"), key(scan::ShiftTab)},
+         "1",
+         4},  // no task
         {{text("ab"), key(scan::Left), key(scan::Left), key(scan::Left)}, "ab", 1},
     };
     for (const Case& c : cases) {

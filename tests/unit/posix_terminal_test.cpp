@@ -265,14 +265,24 @@ TEST_F(DeviceOnPty, InterruptsFromOutsideAreCtrlBreakInTheQueue) {
     EXPECT_EQ(device().nextKey(false), KeyEvent::none());
 }
 
-TEST_F(DeviceOnPty, ACharacterTheCodePageLacksRingsTheBell) {
+// Whether it rings is the reader's affair: the line editor rings, a page does not.
+TEST_F(DeviceOnPty, ACharacterTheCodePageLacksIsTheUnknownKeyAndRingsNothingByItself) {
     pty_.type(
         "\xe2\x82\xac"
         "q");  // €
+    EXPECT_EQ(device().nextKey(true), KeyEvent::unknown());
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('q'));
-    EXPECT_EQ(pty_.drain(), "\a");
+    EXPECT_EQ(pty_.drain(), "");
     device().bell();
     EXPECT_EQ(pty_.drain(), "\a");
+}
+
+// Esc and the key typed after it, arriving together (as tmux and screen send them).
+TEST_F(DeviceOnPty, EscAndAKeyTogetherAreBothKeys) {
+    pty_.type("\0332");
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character(27));
+    EXPECT_EQ(device().nextKey(false), KeyEvent::character('2'));
+    EXPECT_EQ(device().nextKey(false), KeyEvent::none());
 }
 
 TEST_F(DeviceOnPty, AResizeWhileWaitingRepaintsAtOnceFromTheLastModel) {
