@@ -253,8 +253,10 @@ void Session::send(std::string_view bytes) {
         ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {
-                pollfd p{master_, POLLOUT, 0};
-                poll(&p, 1, 100);
+                // The program's input is full: what it writes meanwhile is read, as a
+                // terminal would, so that neither side waits on the other for ever.
+                pollfd p{master_, POLLOUT | POLLIN, 0};
+                if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN) != 0) readSome(0ms);
                 continue;
             }
             return;

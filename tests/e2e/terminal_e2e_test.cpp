@@ -102,17 +102,40 @@ TEST(TerminalSizes, ResizeWhileTypingKeepsTheLine) {
 TEST(BadInput, PastedTextIsTakenKeyByKeyAndInvalidBytesNeverShow) {
     Session s;
     waitForMenu(s);
-    // 300 characters: the 45 past the line's 255 ring the bell; bytes that are no
-    // UTF-8 are dropped.
+    // 300 characters: the line takes 255, the 45 past it ring the bell, once for
+    // the keys read together; bytes that are no UTF-8 are dropped.
     s.send(std::string(150, 'x') + "\xff\xfe\xc3" + std::string(150, 'y'));
-    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 45; })) << s.bells();
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::string screen = s.screenText();
+        return s.bells() > 0 && std::count(screen.begin(), screen.end(), 'y') == 105;
+    })) << s.screenText();
     std::string screen = s.screenText();
     EXPECT_EQ(screen.find("\xef\xbf\xbd"), std::string::npos) << screen;  // no U+FFFD
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 'x'), 150);
-    EXPECT_EQ(std::count(screen.begin(), screen.end(), 'y'), 105);
+    int bells = s.bells();
+    EXPECT_LE(bells, 3) << "a bell for each key past the line's end";
     s.send("\r");  // a wrong entry: one bell more, and the menu again
-    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 46; }));
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == bells + 1; }));
     waitForMenu(s);
+}
+
+// A paste far longer than the line: a few bells, not one a key, and a Ctrl-C typed
+// after it still acts as soon as the paste has been read.
+TEST(BadInput, ALargePasteRingsFewBellsAndCtrlCStillActs) {
+    constexpr std::size_t kPaste = 100 * 1024;
+    Session s;
+    waitForMenu(s);
+    std::string paste;
+    for (int line = 0; paste.size() < kPaste; ++line) {
+        paste += "pasted line " + std::to_string(line) + ", ";
+    }
+    s.send(paste);
+    s.send("\x03");
+    ASSERT_TRUE(
+        s.waitUntil([&] { return s.screenText().find("*Break*") != std::string::npos; }, 20s))
+        << s.screenText();
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_LT(s.bells(), 100) << "for a paste of " << paste.size() << " bytes";
 }
 
 // The Linux console takes no DECSCUSR (it would show a stray "q"): its own cursor
