@@ -247,8 +247,8 @@ int openProgramFile(const std::string& path, FileError& error) {
 void runProgramFile(const ProbedProgram& program, char** arguments) {
     fexecve(program.fd, arguments, environ);
     if (errno != ENOENT) return;
-    struct stat probed {
-    }, named{};
+    struct stat probed {};
+    struct stat named {};
     if (fstat(program.fd, &probed) != 0) return;
     if (stat(program.path.c_str(), &named) == 0 && named.st_dev == probed.st_dev &&
         named.st_ino == probed.st_ino) {

@@ -231,9 +231,12 @@ bool install(RawModeGuard& guard) {
         // and refuses them here.
         if (w.role == Role::None || sigaction(signal, nullptr, &w.old) != 0) continue;
         // A signal inherited as ignored (INT, QUIT under a shell's `&`, HUP under
-        // nohup, PIPE) stays ignored; a fault cannot be.
-        bool mayStayIgnored = w.role == Role::Break || w.role == Role::Stop || w.role == Role::End;
-        if (mayStayIgnored && w.old.sa_handler == SIG_IGN) continue;
+        // nohup, PIPE) stays ignored; a fault cannot be. One that ends the process
+        // but already has a handler (a profiler's SIGPROF, set before main) is
+        // left to it.
+        bool ignored = w.old.sa_handler == SIG_IGN;
+        if ((w.role == Role::Break || w.role == Role::Stop) && ignored) continue;
+        if (w.role == Role::End && w.old.sa_handler != SIG_DFL) continue;
         install(signal, w);
         w.installed = true;
     }
