@@ -49,6 +49,14 @@ bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
     return true;
 }
 
+// A row with the clock's digits masked: the two sessions may draw a second apart.
+std::string withoutClock(std::string row) {
+    if (row.find("TIME:") == std::string::npos) return row;
+    std::replace_if(
+        row.begin(), row.end(), [](char ch) { return ch >= '0' && ch <= '9'; }, '#');
+    return row;
+}
+
 TEST(TerminalSizes, At80x24AllTwentyFourRowsAreTheMenu) {
     Session full;
     waitForMenu(full);
@@ -56,7 +64,9 @@ TEST(TerminalSizes, At80x24AllTwentyFourRowsAreTheMenu) {
     o.rows = 24;
     Session small(o);
     waitForMenu(small);
-    for (int r = 1; r <= 24; ++r) EXPECT_EQ(small.row(r), full.row(r)) << "row " << r;
+    for (int r = 1; r <= 24; ++r) {
+        EXPECT_EQ(withoutClock(small.row(r)), withoutClock(full.row(r))) << "row " << r;
+    }
     EXPECT_EQ(small.pcFg(22, 8), 15);
 }
 
