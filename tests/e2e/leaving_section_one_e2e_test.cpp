@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -225,6 +226,11 @@ struct AccessCase {
     unsigned fileBits;       // for TOLVARE.EXE
     bool runs;               // else the report "Path/File access error"
 };
+
+// Shown by its name, so that the test's name stays the same from build to build.
+void PrintTo(const AccessCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TolvareAccess : public ::testing::TestWithParam<AccessCase> {};
 

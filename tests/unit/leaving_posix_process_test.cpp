@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "platform/posix/process.hpp"
@@ -153,6 +154,11 @@ struct SwapCase {
     Swap swap;
     int exitCode;  // of what then runs
 };
+
+// Shown by its name, so that the test's name stays the same from build to build.
+void PrintTo(const SwapCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProbedFileRuns : public PosixProgramFiles, public ::testing::WithParamInterface<SwapCase> {};
 
