@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -114,7 +115,8 @@ public:
         made_ = access((dir_ + "/latin1/LC_CTYPE").c_str(), R_OK) == 0;
     }
     ~Latin1Locale() {
-        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
     }
     bool made() const { return made_; }
     Options options() const {
