@@ -1,12 +1,12 @@
 // A user's roads through the whole program: the menu, its choices and back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -208,11 +208,9 @@ TEST(Dispatch, ExitFromAGreyMenuShowsTheExitScreenAndEndsWith0) {
 }
 
 TEST(Dispatch, ReturnFromAGreyMenuShowsTheStandByScreen) {
-    std::string dir = ::testing::TempDir() + "sectiii-dispatch-empty";
-    std::string command = "mkdir -p '" + dir + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing_support::TempDir dir;  // no TOLVARE.EXE in it
     e2e::Options o;
-    o.cwd = dir;
+    o.cwd = dir.path;
     Session s(o);
     waitForMenu(s);
     s.send("6\r");

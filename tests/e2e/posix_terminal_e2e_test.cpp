@@ -12,6 +12,7 @@
 #include "console/cp437.hpp"
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -53,7 +54,8 @@ std::string fileText(const std::string& path) {
 constexpr const char* kLeaveSignalsAlone = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
 
 TEST(PosixTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAre) {
-    std::string out = ::testing::TempDir() + "sectiii-stdout.txt";
+    testing_support::TempDir dir;
+    std::string out = dir / "stdout";
     Options o;
     o.stdinFile = "/dev/null";
     o.stdoutFile = out;

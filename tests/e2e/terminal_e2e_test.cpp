@@ -14,6 +14,7 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -259,8 +260,9 @@ TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
 }
 
 TEST(NoTerminal, SaysWhatItNeedsOnStandardErrorAndExitsWith1) {
-    std::string out = ::testing::TempDir() + "sectiii-notty.out";
-    std::string err = ::testing::TempDir() + "sectiii-notty.err";
+    testing_support::TempDir dir;
+    std::string out = dir / "out";
+    std::string err = dir / "err";
     Options o;
     o.noControllingTerminal = true;
     o.stdoutFile = out;
