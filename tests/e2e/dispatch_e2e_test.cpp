@@ -6,6 +6,7 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/param_names.hpp"
 #include "tests/temp_dir.hpp"
 
 namespace {
@@ -87,7 +88,10 @@ TEST_P(WrongEntry, RingsOnceBeforeClearingAndRedrawsTheMenuGrey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, WrongEntry,
-                         ::testing::Values("", "0", "6", "x", "10", "55", "1x"));
+                         ::testing::Values("", "0", "6", "x", "10", "55", "1x"),
+                         [](const auto& test) {
+                             return "Typed_" + testing_support::nameOf(test.param);
+                         });
 
 TEST(Dispatch, TwoWrongEntriesRingTwiceAndTheFrameStaysGrey) {
     Session s;

@@ -319,7 +319,11 @@ TEST_P(NoProgram, EndsWithR6006And255) {
 
 INSTANTIATE_TEST_SUITE_P(Files, NoProgram,
                          ::testing::Values("plain words, no program\n",
-                                           "#!/no/such/interpreter\nexit 0\n"));
+                                           "#!/no/such/interpreter\nexit 0\n"),
+                         [](const auto& test) {
+                             return std::string(test.param[0] == '#' ? "MissingInterpreter"
+                                                                     : "PlainWords");
+                         });
 
 // While it lives, the program is started with SIGUSR1 ignored and SIGUSR2 blocked,
 // as a careless parent might leave them.
