@@ -71,6 +71,7 @@ void start(int, char**) {
                     cursorDialect);
     platform::setConsoleDevice(&*gDevice);
     platform::setProcess(&processServices());
+    setTerminalOutputObserver([](std::string_view text) { gDevice->plainOutput(text); });
     // A way out that forgot the restore still leaves a usable terminal.
     std::atexit([] {
         if (gDevice) gDevice->restore();

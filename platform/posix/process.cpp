@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace platform::posix {
@@ -18,6 +19,7 @@ namespace platform::posix {
 namespace {
 
 std::vector<std::string> gCommandTail;
+std::function<void(std::string_view)> gTerminalOutputObserver;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -235,8 +237,10 @@ public:
     void writeOutput(std::string_view text) override {
         // On the terminal a report shows in the terminal's own colours, whatever the
         // screen last used (often black on black after the stand-by screen).
-        if (isatty(STDOUT_FILENO) == 1) writeAll(STDOUT_FILENO, "\033[0m");
+        bool terminal = isatty(STDOUT_FILENO) == 1;
+        if (terminal) writeAll(STDOUT_FILENO, "\033[0m");
         writeAll(STDOUT_FILENO, text);
+        if (terminal && gTerminalOutputObserver) gTerminalOutputObserver(text);
     }
 
     Redirection redirection() override {
@@ -256,6 +260,10 @@ Process& processServices() {
 
 void setCommandLine(int argc, char** argv) {
     gCommandTail.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void setTerminalOutputObserver(std::function<void(std::string_view)> observer) {
+    gTerminalOutputObserver = std::move(observer);
 }
 
 LocatedFile locateDosName(std::string_view fullName) {

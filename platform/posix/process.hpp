@@ -1,6 +1,7 @@
 // Process and file services for Linux.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ Process& processServices();
 
 // Keeps the command line, whose tail a hand-over passes on to the other program.
 void setCommandLine(int argc, char** argv);
+
+// Told of each plain output that goes to a terminal, so that the terminal's way
+// out knows where that output has left the cursor.
+void setTerminalOutputObserver(std::function<void(std::string_view)> observer);
 
 // The file a full DOS name stands for. Drive C: is the root of the file system; the
 // directories are the current directory when the name gives those, else each part

@@ -38,6 +38,8 @@ public:
     ClockReading clock() override;
     void restore() override;
     void releaseScreen() override;
+    // Plain output went to the terminal (standard output being the same one).
+    void plainOutput(std::string_view text);
 
     const Renderer& renderer() const { return renderer_; }
 

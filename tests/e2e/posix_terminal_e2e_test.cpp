@@ -68,15 +68,14 @@ TEST(PosixTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAr
     expectTerminalAsFound(s);
 }
 
-TEST(PosixTerminal, TheLastScreenStandsWithTheCursorWhereTheProgramLeftIt) {
+// Where the cursor is left: ways_out_e2e_test.cpp.
+TEST(PosixTerminal, TheLastScreenStandsAndTheTerminalIsAsFound) {
     Session s;
     waitForMenu(s);
     std::string frame = s.row(1);
     s.send("\x03");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
     EXPECT_EQ(s.row(1), frame);
-    EXPECT_EQ(s.cursorRow(), 20);
-    EXPECT_EQ(s.cursorColumn(), 61);  // just after "*Break*"
     EXPECT_TRUE(s.cursorVisible());
     expectTerminalAsFound(s);
 }

@@ -142,10 +142,11 @@ TEST(RawModeGuard, EntersRawModeAndRestoresTheModesExactlyOnce) {
         EXPECT_EQ(raw.c_cc[VMIN], 1);
         EXPECT_EQ(pty.readUntil("\033[r"), "\033[?25l\033[?7l\033[r");
 
-        guard.setLeaveCursor(20, 54);
+        // Below the last row: the line feed scrolls, in the colours reset before it.
+        guard.setLeaveRow(25, true);
         guard.restore();
         EXPECT_TRUE(sameModes(pty.modes(), before));
-        EXPECT_EQ(pty.readUntil("\033[?25h"), "\033[0m\033[?7h\033[20;54H\033[0 q\033[?25h");
+        EXPECT_EQ(pty.readUntil("\033[?25h"), "\033[0m\033[?7h\033[25H\r\n\033[0 q\033[?25h");
         EXPECT_FALSE(guard.raw());
 
         guard.restore();
@@ -319,17 +320,37 @@ TEST_F(DeviceOnPty, AHangUpRestoresAndEndsInsteadOfSpinning) {
     EXPECT_EQ(signalRestores_, 1);
 }
 
-TEST_F(DeviceOnPty, RestoreLeavesTheCursorWhereTheModelHasIt) {
+TEST_F(DeviceOnPty, RestoreLeavesTheCursorAtColumn1BelowWhatTheScreenShows) {
     console::Screen s;
     s.moveCursor(22, 9);
     s.printText("*Break*");
     device().present(s);
     pty_.drain();
     device().restore();
-    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\033[22;16H\033[0 q\033[?25h");
+    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\033[23H\033[0 q\033[?25h");
     EXPECT_FALSE(guard_.raw());
     device().restore();
     EXPECT_EQ(signalRestores_, 2);  // harmless twice: the dispositions are put back each time
+}
+
+TEST_F(DeviceOnPty, TextOnTheLastRowIsLeftByALineFeedThatScrolls) {
+    console::Screen s;
+    s.setCell(25, 80, 'x');
+    device().present(s);
+    pty_.drain();
+    device().restore();
+    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\033[25H\r\n\033[0 q\033[?25h");
+}
+
+// A report waiting for its key has not ended its line; one that has is left as is.
+TEST_F(DeviceOnPty, AfterPlainOutputTheCursorGoesOnFromItOnALineOfItsOwn) {
+    device().present(console::Screen{});
+    device().releaseScreen();
+    device().plainOutput("\r\nFile not found\r\n");
+    device().plainOutput("\r\nHit any key to return to system");
+    pty_.drain();
+    device().restore();
+    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\r\n\033[0 q\033[?25h");
 }
 
 }  // namespace
