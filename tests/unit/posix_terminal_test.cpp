@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "console/screen.hpp"
+#include "platform/posix/posix_platform.hpp"
 #include "platform/posix/raw_mode.hpp"
 #include "platform/posix/terminal_device.hpp"
 #include "tests/unit/posix_emulator.hpp"
@@ -351,6 +352,21 @@ TEST_F(DeviceOnPty, AfterPlainOutputTheCursorGoesOnFromItOnALineOfItsOwn) {
     pty_.drain();
     device().restore();
     EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\r\n\033[0 q\033[?25h");
+}
+
+// The terminal types that are refused at start, and a few of the many that are not.
+TEST(TerminalType, OnlyAnUnknownOrDumbTerminalIsRefused) {
+    for (const char* refused :
+         {static_cast<const char*>(nullptr), "", "dumb", "dumb-emacs-ansi", "unknown"}) {
+        EXPECT_FALSE(platform::posix::terminalTypeShowsTheScreen(refused))
+            << (refused == nullptr ? "(not set)" : refused);
+    }
+    for (const char* shown :
+         {"xterm", "xterm-256color", "screen", "screen.xterm-256color", "tmux-256color", "linux",
+          "vt100", "vt220", "rxvt-unicode-256color", "xterm-kitty", "alacritty", "foot",
+          "st-256color", "ansi", "eterm-color", "dumbterm"}) {
+        EXPECT_TRUE(platform::posix::terminalTypeShowsTheScreen(shown)) << shown;
+    }
 }
 
 }  // namespace
