@@ -427,6 +427,25 @@ bool Session::sleepsInPoll() const {
     return processState(pid_) == 'S' && where.find("poll") != std::string::npos;
 }
 
+bool Session::waitsForKey() const {
+    if (processState(pid_) != 'S') return false;
+    std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number, fds, count, timeout;
+    syscall >> number >> fds >> count >> timeout;
+    constexpr std::string_view kPoll = "7", kPpoll = "271";  // x86-64 system call numbers
+    return (number == kPoll && timeout == "0xffffffff") || (number == kPpoll && timeout == "0x0");
+}
+
+long long Session::bytesRead() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") return value;
+    }
+    return -1;
+}
+
 termios Session::modes() const {
     termios t{};
     tcgetattr(master_, &t);

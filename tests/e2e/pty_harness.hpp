@@ -102,6 +102,11 @@ public:
     // The program is asleep in poll() (waiting without using the processor), as
     // /proc tells.
     bool sleepsInPoll() const;
+    // Asleep in poll() with no time-out: waiting for a key with nothing else pending
+    // (the wait after a lone Esc, say, has a time-out).
+    bool waitsForKey() const;
+    // Bytes the program has read so far, from its terminal and its own pipes.
+    long long bytesRead() const;
     // The state letter /proc gives a process ('S' asleep, 'T' stopped, ...).
     static char processState(pid_t pid);
 
