@@ -15,6 +15,8 @@
 #include <cstring>
 #include <cwchar>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/posix/process.hpp"
 #include "platform/posix/raw_mode.hpp"
@@ -30,6 +32,26 @@ std::optional<TerminalDevice> gDevice;
 
 [[noreturn]] void needATerminal(const char* why) {
     std::fprintf(stderr, "sectiii: needs a terminal to show the tutorial on (%s)\n", why);
+    std::exit(1);
+}
+
+[[noreturn]] void cannotShowTheScreen(const char* term) {
+    if (term == nullptr || *term == '\0') {
+        std::fputs(
+            "sectiii: cannot show the tutorial: the terminal's type is unknown (TERM is empty "
+            "or not set)\n",
+            stderr);
+    } else {
+        // The type as text only: no byte of it may act on the terminal.
+        std::string type;
+        for (const char* at = term; *at != '\0' && type.size() < 64; ++at) {
+            type += *at >= ' ' && *at <= '~' ? *at : '?';
+        }
+        std::fprintf(stderr,
+                     "sectiii: cannot show the tutorial: this terminal (TERM=%s) cannot place "
+                     "the cursor\n",
+                     type.c_str());
+    }
     std::exit(1);
 }
 
@@ -52,6 +74,11 @@ InputCodeset inputCodesetOfLocale() {
     return InputCodeset::singleByte(unicode);
 }
 
+bool terminalTypeShowsTheScreen(const char* term) {
+    std::string_view type = term == nullptr ? "" : term;
+    return !type.empty() && type != "unknown" && type != "dumb" && !type.starts_with("dumb-");
+}
+
 Charset charsetOfLocale() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -71,11 +98,14 @@ void start(int, char**) {
         needATerminal(errno == ENXIO ? "there is no controlling terminal" : std::strerror(errno));
     }
     if (!isatty(tty)) needATerminal("/dev/tty is not a terminal");
+    // Before anything is sent to it: such a terminal would show the sequences as text.
+    const char* term = std::getenv("TERM");
+    if (!terminalTypeShowsTheScreen(term)) cannotShowTheScreen(term);
 
     Charset charset = charsetOfLocale();
     // Handlers first, so that no signal can find the terminal raw and unguarded.
     if (!signals::install(gGuard)) needATerminal(std::strerror(errno));
-    CursorDialect cursorDialect = cursorDialectOf(std::getenv("TERM"));
+    CursorDialect cursorDialect = cursorDialectOf(term);
     gGuard.setCursorReset(cursorResetSequence(cursorDialect));
     if (!gGuard.enter(tty)) {
         int error = errno;
@@ -93,6 +123,7 @@ void start(int, char**) {
     platform::setConsoleDevice(&*gDevice);
     setConsoleForClosedHandles(tty);
     platform::setProcess(&processServices());
+    setTerminalOutputObserver([](std::string_view text) { gDevice->plainOutput(text); });
     // A way out that forgot the restore still leaves a usable terminal.
     std::atexit([] {
         if (gDevice) gDevice->restore();

@@ -22,6 +22,7 @@ namespace {
 std::vector<std::string> gCommandTail;
 bool gClosedAtStart[3] = {false, false, false};
 int gConsole = -1;
+std::function<void(std::string_view)> gTerminalOutputObserver;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -315,8 +316,10 @@ public:
         int out = gClosedAtStart[STDOUT_FILENO] && gConsole >= 0 ? gConsole : STDOUT_FILENO;
         // On the terminal a report shows in the terminal's own colours, whatever the
         // screen last used (often black on black after the stand-by screen).
-        if (isatty(out) == 1) writeAll(out, "\033[0m");
+        bool terminal = isatty(out) == 1;
+        if (terminal) writeAll(out, "\033[0m");
         writeAll(out, text);
+        if (terminal && gTerminalOutputObserver) gTerminalOutputObserver(text);
     }
 
     Redirection redirection() override {
@@ -353,6 +356,10 @@ void openClosedStandardHandles() {
 
 void setConsoleForClosedHandles(int tty) {
     gConsole = tty;
+}
+
+void setTerminalOutputObserver(std::function<void(std::string_view)> observer) {
+    gTerminalOutputObserver = std::move(observer);
 }
 
 LocatedFile locateDosName(std::string_view fullName) {

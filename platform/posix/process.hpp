@@ -1,6 +1,7 @@
 // Process and file services for Linux.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ void openClosedStandardHandles();
 // The terminal, to which plain output goes when standard output was closed at
 // start: a closed handle counts as the console, never as redirected.
 void setConsoleForClosedHandles(int tty);
+// Told of each plain output that goes to a terminal, so that the terminal's way
+// out knows where that output has left the cursor.
+void setTerminalOutputObserver(std::function<void(std::string_view)> observer);
 
 // The file a full DOS name stands for. Drive C: is the root of the file system; the
 // directories are the current directory when the name gives those, else each part

@@ -19,6 +19,7 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -35,21 +36,7 @@ constexpr const char* kStandBy = "\" PLEASE STAND BY, RETURNING TO SECTION I \""
 constexpr const char* kPrompt = "Hit any key to return to system";
 constexpr const char* kAddress = " at address [0-9A-F]{4}:[0-9A-F]{4} *";
 
-// A directory of the test's own, removed with everything in it.
-struct TempDir {
-    TempDir() {
-        char pattern[] = "/tmp/sectiii-e2e-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, ignored);
-        fs::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using testing_support::TempDir;
 
 void writeFile(const std::string& path, const std::string& text, fs::perms mode) {
     std::ofstream(path) << text;
@@ -381,7 +368,11 @@ TEST_P(NoProgram, EndsWithR6006And255) {
 
 INSTANTIATE_TEST_SUITE_P(Files, NoProgram,
                          ::testing::Values("plain words, no program\n",
-                                           "#!/no/such/interpreter\nexit 0\n"));
+                                           "#!/no/such/interpreter\nexit 0\n"),
+                         [](const auto& test) {
+                             return std::string(test.param[0] == '#' ? "MissingInterpreter"
+                                                                     : "PlainWords");
+                         });
 
 // While it lives, the program is started with SIGUSR1 ignored and SIGUSR2 blocked,
 // as a careless parent might leave them.

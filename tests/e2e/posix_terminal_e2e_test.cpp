@@ -22,6 +22,7 @@
 #include "console/cp437.hpp"
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -63,7 +64,8 @@ std::string fileText(const std::string& path) {
 constexpr const char* kLeaveSignalsAlone = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
 
 TEST(PosixTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAre) {
-    std::string out = ::testing::TempDir() + "sectiii-stdout.txt";
+    testing_support::TempDir dir;
+    std::string out = dir / "stdout";
     Options o;
     o.stdinFile = "/dev/null";
     o.stdoutFile = out;
@@ -76,15 +78,14 @@ TEST(PosixTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAr
     expectTerminalAsFound(s);
 }
 
-TEST(PosixTerminal, TheLastScreenStandsWithTheCursorWhereTheProgramLeftIt) {
+// Where the cursor is left: ways_out_e2e_test.cpp.
+TEST(PosixTerminal, TheLastScreenStandsAndTheTerminalIsAsFound) {
     Session s;
     waitForMenu(s);
     std::string frame = s.row(1);
     s.send("\x03");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
     EXPECT_EQ(s.row(1), frame);
-    EXPECT_EQ(s.cursorRow(), 20);
-    EXPECT_EQ(s.cursorColumn(), 61);  // just after "*Break*"
     EXPECT_TRUE(s.cursorVisible());
     expectTerminalAsFound(s);
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +121,11 @@ Session::Session(Options options) : rows_(options.rows), columns_(options.column
         for (auto& u : options.unsetEnv) drop = drop || u == name;
         if (!drop) envStrings.push_back(entry);
     }
-    if (!hasEnv("TERM")) envStrings.push_back("TERM=xterm-256color");
+    auto unset = [&](const std::string& name) {
+        return std::find(options.unsetEnv.begin(), options.unsetEnv.end(), name) !=
+               options.unsetEnv.end();
+    };
+    if (!hasEnv("TERM") && !unset("TERM")) envStrings.push_back("TERM=xterm-256color");
     if (!hasEnv("LC_ALL") && !hasEnv("LANG")) envStrings.push_back("LC_ALL=C.UTF-8");
     for (auto& [k, v] : options.env) {
         std::string entry = k;

@@ -27,7 +27,7 @@ struct Options {
     std::string program = SECTIII_BINARY;
     std::vector<std::string> args;  // after argv[0]
     // Added to (or replacing in) the environment; TERM=xterm-256color and a UTF-8
-    // locale are set unless given here.
+    // locale are set unless given here (or TERM named in unsetEnv).
     std::vector<std::pair<std::string, std::string>> env;
     std::vector<std::string> unsetEnv;
     std::string cwd;         // empty: the test's own directory

@@ -14,6 +14,8 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/param_names.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -330,9 +332,45 @@ TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
     EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
 }
 
+// A terminal that cannot place the cursor (or says nothing of its type) is told so
+// in one line and sent nothing else.
+struct TerminalTypeCase {
+    const char* name;
+    const char* term;  // nullptr: not set
+};
+
+class TerminalTypeThatCannotShowTheScreen : public ::testing::TestWithParam<TerminalTypeCase> {};
+
+TEST_P(TerminalTypeThatCannotShowTheScreen, GetsOneLineAndExitCode1) {
+    Options o;
+    if (GetParam().term == nullptr) {
+        o.unsetEnv = {"TERM"};
+    } else {
+        o.env = {{"TERM", GetParam().term}};
+    }
+    Session s(o);
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 1);
+    s.drain();
+    const std::string& out = s.output();
+    EXPECT_NE(out.find("cannot show the tutorial"), std::string::npos) << out;
+    EXPECT_NE(out.find("TERM"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.find('\033'), std::string::npos) << "a sequence was sent: " << out;
+    termios modes = s.modes();
+    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalTypeThatCannotShowTheScreen,
+                         ::testing::Values(TerminalTypeCase{"Dumb", "dumb"},
+                                           TerminalTypeCase{"Unset", nullptr},
+                                           TerminalTypeCase{"Empty", ""},
+                                           TerminalTypeCase{"Unknown", "unknown"}),
+                         testing_support::byName);
+
 TEST(NoTerminal, SaysWhatItNeedsOnStandardErrorAndExitsWith1) {
-    std::string out = ::testing::TempDir() + "sectiii-notty.out";
-    std::string err = ::testing::TempDir() + "sectiii-notty.err";
+    testing_support::TempDir dir;
+    std::string out = dir / "out";
+    std::string err = dir / "err";
     Options o;
     o.noControllingTerminal = true;
     o.stdoutFile = out;

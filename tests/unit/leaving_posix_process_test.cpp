@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/posix/process.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -39,9 +40,6 @@ void writeFile(const fs::path& path, const std::string& text, fs::perms mode = f
 class PosixProgramFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sectiii-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
@@ -50,11 +48,11 @@ protected:
             EXPECT_EQ(fchdir(previous_), 0);
             close(previous_);
         }
-        fs::remove_all(dir_);
     }
     std::string here(const std::string& file) const { return "C:" + dosForm(dir_) + "\\" + file; }
 
-    std::string dir_;
+    testing_support::TempDir scratch_;
+    std::string dir_ = scratch_.path;
     int previous_ = -1;
 };
 
