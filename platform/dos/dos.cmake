@@ -23,6 +23,7 @@ if(SECTIII_DOS_BUILDS)
                 --log-level=WARNING
                 -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/platform/dos/toolchain.cmake
                 -DCMAKE_BUILD_TYPE=
+                -DSECTIII_WERROR=${SECTIII_WERROR}
                 -DSECTIII_DOS_OUTPUT=${SECTIII_DOS_DIR}
                 "-DSECTIII_PUBLISHER_CREDIT_LINE=${SECTIII_PUBLISHER_CREDIT_LINE}"
                 "-DSECTIII_REMITTANCE_ADDRESS_1=${SECTIII_REMITTANCE_ADDRESS_1}"

@@ -68,13 +68,7 @@ TEST_P(ScriptInDosBox, ShowsTheModelsCellsAtEveryWait) {
     EXPECT_TRUE(differences.empty()) << "at the end:\n" << describe(differences, dos.last->display);
 }
 
-std::string nameOf(const ::testing::TestParamInfo<ScreenScript>& info) {
-    std::string name(info.param.name);
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptInDosBox, ::testing::ValuesIn(scripts::screenScripts()),
-                         nameOf);
+                         [](const auto& c) { return dos_e2e::scriptTestName(c.param.name); });
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/process.hpp"
 #include "tests/dos/dosbox_run.hpp"
+#include "tests/param_names.hpp"
 
 namespace {
 
@@ -47,19 +47,6 @@ std::string hex(long value, int digits) {
     return text;
 }
 
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
-std::string scriptName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    for (char& ch : name) {
-        if (ch == '-') ch = '_';
-    }
-    return name;
-}
-
 // --- the DOS version ---
 
 struct VersionCase {
@@ -69,9 +56,6 @@ struct VersionCase {
     std::string output;  // on standard output
     bool runs;
 };
-void PrintTo(const VersionCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class VersionCheck : public ::testing::TestWithParam<VersionCase> {};
 
@@ -100,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Dos, VersionCheck,
                                            VersionCase{"dos_2_0_says_it_needs_2_10", "2 0", 1,
                                                        "Requires DOS 2.10 or later\r\n", false},
                                            VersionCase{"dos_2_10_runs", "2 10", 0, "", true}),
-                         caseName<VersionCase>);
+                         testing_support::byName);
 
 // --- the hand-over ---
 
@@ -141,9 +125,6 @@ struct RefusedStart {
     std::string dosError;  // hexadecimal
     platform::StartFailure failure;
 };
-void PrintTo(const RefusedStart& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class StartRefused : public ::testing::TestWithParam<RefusedStart> {};
 
@@ -176,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStart{"bad_format", "0B", platform::StartFailure::BadFormat},
                       RefusedStart{"bad_environment", "0A", platform::StartFailure::BadEnvironment},
                       RefusedStart{"file_gone", "02", platform::StartFailure::Other}),
-    caseName<RefusedStart>);
+    testing_support::byName);
 
 // What stands as TOLVARE.EXE decides before anything is given back: a program that
 // needs more memory than DOS could give, a file too short for a header, one that
@@ -186,9 +167,6 @@ struct SectionOneFile {
     int exitCode;
     std::string row14, row15;  // what stands there, blanks at the end left off
 };
-void PrintTo(const SectionOneFile& c, std::ostream* out) {
-    *out << c.name;
-}
 
 std::string programFile(const std::string& name) {
     std::ifstream in(DOS_TOLVARE, std::ios::binary);
@@ -226,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "- bad format on exec"},
                       SectionOneFile{"no_program_header", 255, "run-time error R6006",
                                      "- bad format on exec"}),
-    caseName<SectionOneFile>);
+    testing_support::byName);
 
 TEST(HandOver, WithEveryFileHandleInUseTheReportIsTooManyFiles) {
     DosBox box;
@@ -245,9 +223,6 @@ struct WayOut {
     std::string name;
     std::vector<KeyEvent> keys;
 };
-void PrintTo(const WayOut& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class StatePutBack : public ::testing::TestWithParam<WayOut> {};
 
@@ -277,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Dos, StatePutBack,
                                            WayOut{"ctrl_c", {kCtrlC}},
                                            WayOut{"ctrl_break", {KeyEvent::breakKey()}},
                                            WayOut{"report", typed("5\rx")}),
-                         caseName<WayOut>);
+                         testing_support::byName);
 
 TEST(VideoMode, AnotherModeIsReplacedByColourTextAndComesBackAtTheEnd) {
     DosBox box;
@@ -300,9 +275,6 @@ struct CriticalCase {
     std::string answer;    // what the handler answered: 03 fail, 00 ignore
     std::string report;
 };
-void PrintTo(const CriticalCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CriticalError : public ::testing::TestWithParam<CriticalCase> {};
 
@@ -324,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CriticalCase{"open_fails", "5 0", "3D", "03", "File not found"},
                       CriticalCase{"directory_fails", "5 0", "47", "03", "Device unavailable"},
                       CriticalCase{"dos_3_0_ignores", "3 0", "3D", "00", "File not found"}),
-    caseName<CriticalCase>);
+    testing_support::byName);
 
 // --- redirection ---
 
@@ -333,9 +305,6 @@ struct RedirectionCase {
     std::string command;
     bool reportOnScreen;
 };
-void PrintTo(const RedirectionCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Redirected : public ::testing::TestWithParam<RedirectionCase> {};
 
@@ -364,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
     Dos, Redirected,
     ::testing::Values(RedirectionCase{"output", "RUN.COM SECTIII.COM > OUT.TXT", false},
                       RedirectionCase{"input", "RUN.COM SECTIII.COM < IN.TXT", true}),
-    caseName<RedirectionCase>);
+    testing_support::byName);
 
 // --- the report's address ---
 
@@ -396,9 +365,6 @@ struct TypedAhead {
     std::string left;                  // what the BIOS buffer holds after the end
     std::size_t waits;
 };
-void PrintTo(const TypedAhead& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class KeysTypedAhead : public ::testing::TestWithParam<TypedAhead> {};
 
@@ -440,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         // DOS asks INT 23h what to do when it finds Ctrl-C; the program's handler
         // lets it go on, here to the menu's Ctrl-C of its own.
         TypedAhead{"dos_finding_ctrl_c_does_not_end_it", {kDosCtrlC, kCtrlCWord}, "", 1}),
-    caseName<TypedAhead>);
+    testing_support::byName);
 
 // --- waiting ---
 
@@ -482,6 +448,6 @@ TEST_P(Stack, StaysWithinTheReserveTheBuildMeasured) {
 INSTANTIATE_TEST_SUITE_P(Dos, Stack,
                          ::testing::Values("long-line", "line-editing", "choice-5-missing",
                                            "chapter-three"),
-                         scriptName);
+                         [](const auto& c) { return dos_e2e::scriptTestName(c.param); });
 
 }  // namespace

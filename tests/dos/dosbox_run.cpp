@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,26 +111,18 @@ std::uint16_t biosWordOf(platform::KeyEvent key) {
         case platform::KeyEvent::Kind::Extended:
             return static_cast<std::uint16_t>(key.code << 8);
         case platform::KeyEvent::Kind::Break:
+            return 0xFFFF;
         case platform::KeyEvent::Kind::None:
+        case platform::KeyEvent::Kind::Unknown:
             break;
     }
-    return 0xFFFF;
+    ADD_FAILURE() << "a key that the PC keyboard does not have";
+    return 0;
 }
 
-DosBox::DosBox() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/sectiii-dosbox-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    drive_ = root_ + "/c";
+DosBox::DosBox() : drive_(root_ / "c") {
     fs::create_directory(drive_);
-    fs::create_directory(root_ + "/home");
-}
-
-DosBox::~DosBox() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    fs::create_directory(root_ / "home");
 }
 
 void DosBox::copy(const std::string& hostPath, const std::string& name) {
@@ -169,10 +162,10 @@ void DosBox::installPrograms(bool withSectionOne) {
 }
 
 bool DosBox::run(const std::vector<std::string>& commands, std::chrono::seconds deadline) {
-    std::string confPath = root_ + "/dosbox.conf";
+    std::string confPath = root_ / "dosbox.conf";
     std::ofstream(confPath) << conf(drive_, commands);
-    std::string home = root_ + "/home";
-    std::string log = root_ + "/dosbox.log";
+    std::string home = root_ / "home";
+    std::string log = root_ / "dosbox.log";
     pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork failed";
@@ -242,6 +235,12 @@ RunnerResult DosBox::result() const {
         }
     }
     return result;
+}
+
+std::string scriptTestName(std::string_view script) {
+    std::string name(script);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 std::map<std::string, long> dosLayout() {

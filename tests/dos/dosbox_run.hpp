@@ -7,10 +7,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
 #include "tests/scripts/screen_scripts.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace dos_e2e {
 
@@ -43,7 +45,6 @@ std::uint16_t biosWordOf(platform::KeyEvent key);
 class DosBox {
 public:
     DosBox();
-    ~DosBox();
     DosBox(const DosBox&) = delete;
     DosBox& operator=(const DosBox&) = delete;
 
@@ -67,9 +68,13 @@ public:
     void installPrograms(bool withSectionOne);
 
 private:
-    std::string root_;
+    testing_support::TempDir root_;
     std::string drive_;
 };
+
+// A script's name as a test's: "chapter-one" is "chapter_one", as on the other
+// platforms.
+std::string scriptTestName(std::string_view script);
 
 // The figures of the DOS program's link (build/dos/layout.txt): bss_end,
 // stack_reserve, deepest_calls, resident_end, code_end.
