@@ -6,7 +6,7 @@ CMAKE ?= cmake
 PREFIX ?= /usr/local
 CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build run test test-fast deps install pictures clean
+.PHONY: all build run web test test-fast deps install pictures clean
 
 all: build
 
@@ -19,6 +19,11 @@ run:
 	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
 	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target sectiii
 	@./$(BUILD)/sectiii
+
+# The tutorial as a web page: a static site in $(BUILD)/web/.
+web:
+	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
+	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target web
 
 deps:
 	@tools/install-deps.sh

@@ -22,6 +22,18 @@ echo 'int main(){}' | g++ -m16 -x c++ -fsyntax-only - >/dev/null 2>&1 || missing
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing+=(libclang-rt-dev)
 
+# The web page: clang must build for wasm32 (the target the page's module uses),
+# with wasm-ld to link and binaryen's wasm-opt for Asyncify; the font it draws with.
+echo 'int f() { return 1; }' | clang++ --target=wasm32-unknown-emscripten -x c++ -c - -o /dev/null \
+    >/dev/null 2>&1 || missing+=(clang)
+command -v wasm-ld >/dev/null || missing+=(lld)
+command -v wasm-opt >/dev/null || missing+=(binaryen)
+[ -e /usr/share/consolefonts/default8x16.psf.gz ] || missing+=(console-data)
+[ -e /usr/share/common-licenses/GPL-2 ] || missing+=(base-files)
+# The browser tests: headless Chromium, driven from Debian's python3 over websockets.
+command -v chromium >/dev/null || missing+=(chromium)
+/usr/bin/python3 -c 'import websocket' >/dev/null 2>&1 || missing+=(python3-websocket)
+
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
@@ -41,5 +53,6 @@ if ! command -v apt-get >/dev/null; then
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${apt[@]}" update -qq </dev/null
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+"${apt[@]}" -o DPkg::Lock::Timeout=600 update -qq </dev/null
+"${apt[@]}" -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    $(printf '%s\n' "${missing[@]}" | sort -u) </dev/null >/dev/null
