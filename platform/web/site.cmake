@@ -1,6 +1,8 @@
 # The `web` target of the main build: a second configuration of these sources for
 # wasm32 (toolchain.cmake) in <build>/wasm, whose static site lands in <build>/web.
 set(SECTIII_WEB_SITE ${CMAKE_BINARY_DIR}/web)
+set(SECTIII_WEB_FONT /usr/share/consolefonts/default8x16.psf.gz
+    CACHE FILEPATH "The 8x16 PSF font the page draws with (Debian: console-data)")
 find_program(SECTIII_CLANGXX clang++)
 find_program(SECTIII_WASM_LD wasm-ld)
 find_program(SECTIII_WASM_OPT wasm-opt)
@@ -20,7 +22,7 @@ if(SECTIII_WEB_BUILDS)
         COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/wasm
                 --log-level=WARNING
                 -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/platform/web/toolchain.cmake
-                -DSECTIII_WEB_SITE=${SECTIII_WEB_SITE}
+                -DSECTIII_WEB_SITE=${SECTIII_WEB_SITE} -DSECTIII_WEB_FONT=${SECTIII_WEB_FONT}
                 "-DSECTIII_PUBLISHER_CREDIT_LINE=${SECTIII_PUBLISHER_CREDIT_LINE}"
                 "-DSECTIII_REMITTANCE_ADDRESS_1=${SECTIII_REMITTANCE_ADDRESS_1}"
                 "-DSECTIII_REMITTANCE_ADDRESS_2=${SECTIII_REMITTANCE_ADDRESS_2}"

@@ -404,6 +404,7 @@ const SectIII = (() => {
       get cursor() { return { ...screen.cursor }; },
       get border() { return screen.border; },
       get scale() { return screen.scale; },
+      get blinking() { return screen.timer !== null; },  // whether a blink timer runs
       cells: () => btoa(String.fromCharCode(...screen.cells)),
       // Resolves with the state once the program has reached its n-th wait, or ended.
       settled: (n) => new Promise((resolve) => { watchers.push([n, resolve]); settle(); }),
