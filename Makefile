@@ -6,7 +6,7 @@ CMAKE ?= cmake
 PREFIX ?= /usr/local
 CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build run web test test-fast deps install pictures clean
+.PHONY: all build run web web-bench test test-fast deps install pictures clean
 
 all: build
 
@@ -24,6 +24,11 @@ run:
 web:
 	@$(CMAKE) -S . -B $(BUILD) $(CONFIG) >/dev/null
 	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target web
+
+# Size, load time and idle processor time of the web page (Debian's python3 has
+# the websocket module the measuring needs).
+web-bench: web
+	/usr/bin/python3 bench/web_measure.py --site $(BUILD)/web
 
 deps:
 	@tools/install-deps.sh

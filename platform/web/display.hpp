@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "console/screen.hpp"
-#include "platform/web/page.hpp"
 
 namespace platform::web {
+
+// How the page draws the cursor.
+enum class CursorMode : std::int32_t { Hidden = 0, Underline = 1, HalfBlock = 2 };
 
 inline constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/web/display.hpp"
+
 #define SECTIII_FROM_PAGE(name) __attribute__((import_module("env"), import_name(#name)))
 
 namespace platform::web {
@@ -17,9 +19,6 @@ inline constexpr std::int32_t kCharacter = 1;  // value: a Unicode code point (c
 inline constexpr std::int32_t kExtended = 2;   // value: a PC scan code
 inline constexpr std::int32_t kBreak = 3;      // Ctrl-Break
 }  // namespace key
-
-// How the page draws the cursor.
-enum class CursorMode : std::int32_t { Hidden = 0, Underline = 1, HalfBlock = 2 };
 
 extern "C" {
 // Shows 80x25 cells given as PC video memory: (character, attribute) pairs row by

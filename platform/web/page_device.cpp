@@ -1,13 +1,14 @@
 #include "platform/web/page_device.hpp"
 
 #include "console/cp437.hpp"
+#include "platform/web/page.hpp"
 
 namespace platform::web {
 
-KeyEvent keyFromPage(std::int32_t key) {
-    if (key == key::kNone) return KeyEvent::none();
-    const std::int32_t value = key & 0xFFFFFF;
-    switch (key >> key::kKindShift) {
+KeyEvent keyFromPage(std::int32_t typed) {
+    if (typed == key::kNone) return KeyEvent::none();
+    const std::int32_t value = typed & 0xFFFFFF;
+    switch (typed >> key::kKindShift) {
         case key::kCharacter: {
             if (value < 0x20) return KeyEvent::character(static_cast<std::uint8_t>(value));
             const int byte = console::cp437FromUnicode(static_cast<char32_t>(value));

@@ -315,6 +315,14 @@ def check_start_again(browser, site, dump):
     check_display(dump / "menu-ctrl-c" / "wait-01", Shown(browser), "the menu after starting again")
 
 
+def check_from_disk(browser, folder, dump):
+    """Opened straight from disk (no server), the page works all the same."""
+    browser.load(Path(folder).resolve().as_uri() + "/index.html")
+    if browser.js("sectiiiStarted.then((page) => page.settled(1))") != "waiting":
+        raise AssertionError("no menu from disk: " + browser.js("document.getElementById('status').textContent"))
+    check_display(dump / "menu-ctrl-c" / "wait-01", Shown(browser), "the menu opened from disk")
+
+
 def main():
     sys.stdout.reconfigure(line_buffering=True)
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -339,6 +347,7 @@ def main():
             ("the Break button", lambda: check_break_button(browser, site)),
             ("blink", lambda: check_blink(browser, site)),
             ("start again", lambda: check_start_again(browser, site, dump)),
+            ("opened from disk", lambda: check_from_disk(browser, args.site, dump)),
         ]
         with devtools.serve(args.site) as site, \
                 devtools.Browser(devtools.find_chromium(args.chromium)) as browser:

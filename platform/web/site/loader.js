@@ -27,7 +27,25 @@ const SectIII = (() => {
 
   // --- the font ---
 
+  // From disk (file:) a page may not fetch the files beside it; files.js holds them.
+  let filesScript = null;
+  function filesFromScript() {
+    filesScript = filesScript || new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = "files.js";
+      script.onload = () => resolve(window.sectiiiFiles);
+      script.onerror = () => reject(new Error("files.js could not be loaded"));
+      document.head.appendChild(script);
+    });
+    return filesScript;
+  }
+
   async function fetchBytes(url) {
+    if (location.protocol === "file:") {
+      const files = await filesFromScript();
+      if (!(url in files)) throw new Error(`${url} is not in files.js`);
+      return Uint8Array.from(atob(files[url]), (c) => c.charCodeAt(0));
+    }
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
     return new Uint8Array(await response.arrayBuffer());
