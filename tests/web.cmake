@@ -2,7 +2,7 @@
 # menu's pixels against a picture of the model, and the page's own duties. In the
 # ordinary build only (the sanitizers have nothing to look at in a browser); one
 # Chromium serves every case.
-if(TARGET web)
+if(SECTIII_WEB_BUILDS)
     set(SECTIII_WEB_PYTHON /usr/bin/python3
         CACHE FILEPATH "A python3 that can import websocket (Debian: python3-websocket)")
     add_test(NAME web_page

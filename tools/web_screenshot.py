@@ -10,20 +10,11 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "web"))
 import devtools  # noqa: E402
 
-CLOCK = """(() => {
-  const fixed = new Date(2026, 6, 4, 10, 15, 42).getTime(), RealDate = Date;
-  Date = class extends RealDate {
-    constructor(...when) { super(...(when.length ? when : [fixed])); }
-    static now() { return fixed; }
-  };
-})();"""
-
-
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     with devtools.serve(sys.argv[1]) as site, devtools.Browser(devtools.find_chromium(), 800, 520) as browser:
-        browser.before_each_document(CLOCK)
+        browser.before_each_document(devtools.fixed_clock(2026, 7, 4, 10, 15, 42))
         browser.load(site + "index.html?blink=0")
         browser.js("sectiiiStarted.then((page) => page.settled(1))")
         Path(sys.argv[2]).write_bytes(browser.screenshot(0, 0, 800, 520))

@@ -33,6 +33,11 @@ if(SECTIII_WEB_BUILDS)
         COMMENT "The web page in ${SECTIII_WEB_SITE}"
         VERBATIM)
 elseif(NOT SANITIZE)
-    message(STATUS "clang for wasm32, wasm-ld or wasm-opt not found: no web page "
-                   "(make test installs them)")
+    set(why "clang for wasm32, wasm-ld or wasm-opt not found")
+    message(STATUS "${why}: no web page (make deps installs them)")
+    add_custom_target(web
+        COMMAND ${CMAKE_COMMAND} -E echo
+                "${why}: install Debian's clang, lld and binaryen (make deps does)"
+        COMMAND ${CMAKE_COMMAND} -E false
+        VERBATIM)
 endif()

@@ -38,6 +38,19 @@ def find_chromium(setting=None):
     raise SystemExit("no chromium found: install Debian's chromium or set SECTIII_CHROMIUM")
 
 
+def fixed_clock(year, month, day, hour, minute, second, millisecond=0):
+    """A script that stops the page's clock (Date) at a local time, for
+    Browser.before_each_document."""
+    return f"""(() => {{
+  const fixed = new Date({year}, {month - 1}, {day}, {hour}, {minute}, {second}, {millisecond}).getTime();
+  const RealDate = Date;
+  Date = class extends RealDate {{
+    constructor(...when) {{ super(...(when.length ? when : [fixed])); }}
+    static now() {{ return fixed; }}
+  }};
+}})();"""
+
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}

@@ -23,14 +23,9 @@ import devtools  # noqa: E402
 import model_picture  # noqa: E402
 
 COLUMNS = 80
-# The model's clock, given to the page too, so that even the clock's digits agree.
-FIXED_CLOCK = """(() => {
-  const fixed = new Date(2026, 6, 4, 10, 15, 42, 500).getTime(), RealDate = Date;
-  Date = class extends RealDate {
-    constructor(...when) { super(...(when.length ? when : [fixed])); }
-    static now() { return fixed; }
-  };
-})();"""
+# The model's clock (07-04-2026 10:15:42.50), given to the page too, so that even the
+# clock's digits agree.
+FIXED_CLOCK = devtools.fixed_clock(2026, 7, 4, 10, 15, 42, 500)
 SHAPES = {0: "hidden", 1: "underline", 2: "block"}
 
 # --- keys: a key of the dump as the browser's keyboard sends it ---
@@ -231,10 +226,16 @@ SHORTCUTS = [
 ]
 
 
-def check_shortcuts(browser, site):
-    open_page(browser, site)
+def watch_kept_keys(browser):
+    """From now on the page notes for each keydown whether it kept it from the browser
+    (a listener after the page's own sees its verdict)."""
     browser.js("window.keptFromBrowser = []; addEventListener('keydown', "
                "(e) => keptFromBrowser.push(e.defaultPrevented))")
+
+
+def check_shortcuts(browser, site):
+    open_page(browser, site)
+    watch_kept_keys(browser)
     wrong = []
     for name, (key, code, vk, text, modifiers), kept in SHORTCUTS:
         browser.js("keptFromBrowser.length = 0")
@@ -307,6 +308,11 @@ def check_start_again(browser, site, dump):
                       " document.getElementById('again').hidden]")
     if said[0] != "ended" or "ended" not in said[1] or said[2]:
         raise AssertionError(f"after choice 4: state {said[0]!r}, status {said[1]!r}, button hidden {said[2]}")
+    # Once the program has ended, its keys are the browser's again.
+    watch_kept_keys(browser)
+    browser.key("Tab", "Tab", 9)
+    if browser.js("keptFromBrowser") != [False]:
+        raise AssertionError("after the end the page still keeps Tab from the browser")
     box = browser.js("(() => { const r = document.getElementById('again').getBoundingClientRect();"
                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
     browser.click(*box)

@@ -293,8 +293,10 @@ const SectIII = (() => {
       tone.stop(audio.currentTime + 0.2);
     }
 
+    const over = () => !run || run.state === "ended" || run.state === "crashed";
+
     function type(key) {
-      if (!run || run.state === "ended" || run.state === "crashed") return;
+      if (over()) return;
       if (keys.length >= TYPEAHEAD) { bell(); return; }
       keys.push(key);
       if (run.state === "waiting") resume();
@@ -302,7 +304,7 @@ const SectIII = (() => {
 
     window.addEventListener("keydown", (e) => {
       const key = pcKey(e);
-      if (key === null) return;
+      if (key === null || over()) return;  // once the program has ended, the keys are the browser's
       e.preventDefault();  // F5, Tab, Backspace, Ctrl-letters and the like are the program's
       if (!audio && window.AudioContext) {
         try { audio = new AudioContext(); } catch { audio = null; }
