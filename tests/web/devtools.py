@@ -10,6 +10,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -81,8 +82,10 @@ class Browser:
         flags = CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}", f"--window-size={width},{height}"]
         if os.geteuid() == 0:  # Chromium's sandbox refuses to run as root
             flags.append("--no-sandbox")
+        # A process group of its own, so that its helpers go with it on closing.
         self.process = subprocess.Popen([chromium, *flags, "about:blank"], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
         self.timeout = timeout
         self.events = []
         self.next_id = 0
@@ -113,13 +116,14 @@ class Browser:
     def close(self):
         with contextlib.suppress(Exception):
             self.ws.close()
-        if self.process.poll() is None:
-            self.process.terminate()
+        for stop in (signal.SIGTERM, signal.SIGKILL):
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, stop)
             try:
                 self.process.wait(10)
+                break
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                continue
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):

@@ -303,6 +303,7 @@ const SectIII = (() => {
     }
 
     window.addEventListener("keydown", (e) => {
+      if (e.isComposing) return;  // an input method's keys make its text, not ours
       const key = pcKey(e);
       if (key === null || over()) return;  // once the program has ended, the keys are the browser's
       e.preventDefault();  // F5, Tab, Backspace, Ctrl-letters and the like are the program's
@@ -320,7 +321,7 @@ const SectIII = (() => {
     const [moduleBytes, fontBytes] = await Promise.all([
       fetchBytes(options.wasm || "sectiii.wasm"),
       fetchBytes(options.font || "font/vga.psf.gz").then(gunzip),
-    ]).catch((error) => { status(`Could not load the program: ${error.message}`); throw error; });
+    ]);
     const module = await WebAssembly.compile(moduleBytes);
     timings.compiled = performance.now();
 
