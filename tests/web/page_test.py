@@ -248,8 +248,12 @@ def check_shortcuts(browser, site):
 
 def check_typed_characters(browser, site):
     """A character outside ASCII arrives in its code page 437 byte; one the code page
-    lacks is not typed at all; a wrong entry rings the bell once."""
+    lacks is not typed at all; a wrong entry rings the bell once, and its tone goes
+    through an audio context made on the user's first key, suspended once it has
+    sounded."""
     open_page(browser, site)
+    if browser.js("sectiii.audio") is not None:
+        raise AssertionError("an audio context before the user's first key")
     for ch in "é€½":
         browser.key(ch, "", 0, ch)
     # The character the code page lacks leaves the program waiting on: a wait more.
@@ -261,6 +265,11 @@ def check_typed_characters(browser, site):
     press(browser, "char 13")
     if browser.js("sectiii.settled(5)") != "waiting" or browser.js("sectiii.bells") != 1:
         raise AssertionError(f"a wrong entry: {browser.js('sectiii.bells')} bells, expected 1")
+    audio = browser.js("new Promise((done) => { const t0 = performance.now(); const look = () => {"
+                       " const a = sectiii.audio; if ((a.state === 'suspended' && a.sounding === 0)"
+                       " || performance.now() - t0 > 3000) done(a); else setTimeout(look, 20); }; look(); })")
+    if audio != {"state": "suspended", "sounding": 0}:
+        raise AssertionError(f"after the bell the audio context is {audio}, not suspended")
 
 
 def check_break_button(browser, site):

@@ -119,11 +119,13 @@ const SectIII = (() => {
       this.clear();
     }
 
+    // Blank, light grey on black, as at power-on.
     clear() {
       for (let i = 0; i < COLUMNS * ROWS; i++) { this.cells[2 * i] = 32; this.cells[2 * i + 1] = 0x07; }
       this.cursor = { row: 1, column: 1, mode: 0 };
       this.blinking = [];
-      for (let i = 0; i < COLUMNS * ROWS; i++) this.drawCell(i);
+      this.pixels.fill(this.colours[0]);
+      this.dirty = [0, 0, COLUMNS - 1, ROWS - 1];
       this.setBorder(0);
       this.flush();
       this.fit();
@@ -280,15 +282,21 @@ const SectIII = (() => {
     const keys = [];
     let audio = null, run = null;
 
+    // Browsers allow sound only after a key of the user's: the audio context is made
+    // on the first, and kept suspended between bells, since a running one keeps
+    // the processor busy even in silence.
+    let sounding = 0;
     function bell() {
       run.bells++;
-      // Browsers allow sound only after a key of the user's; this is created on one.
       if (!audio) return;
+      audio.resume();
       const tone = audio.createOscillator(), volume = audio.createGain();
       tone.type = "square";
       tone.frequency.value = 896;  // the PC speaker's beep
       volume.gain.value = 0.05;
       tone.connect(volume).connect(audio.destination);
+      tone.onended = () => { if (--sounding === 0) audio.suspend(); };
+      sounding++;
       tone.start();
       tone.stop(audio.currentTime + 0.2);
     }
@@ -308,7 +316,12 @@ const SectIII = (() => {
       if (key === null || over()) return;  // once the program has ended, the keys are the browser's
       e.preventDefault();  // F5, Tab, Backspace, Ctrl-letters and the like are the program's
       if (!audio && window.AudioContext) {
-        try { audio = new AudioContext(); } catch { audio = null; }
+        try {
+          audio = new AudioContext();
+          audio.suspend();
+        } catch {
+          audio = null;
+        }
       }
       type(key);
     });
@@ -426,6 +439,7 @@ const SectIII = (() => {
       get border() { return screen.border; },
       get scale() { return screen.scale; },
       get blinking() { return screen.timer !== null; },  // whether a blink timer runs
+      get audio() { return audio && { state: audio.state, sounding }; },  // null before a key
       cells: () => btoa(String.fromCharCode(...screen.cells)),
       // Resolves with the state once the program has reached its n-th wait, or ended.
       settled: (n) => new Promise((resolve) => { watchers.push([n, resolve]); settle(); }),
