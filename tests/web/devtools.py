@@ -200,7 +200,7 @@ class Browser:
         self.wait_event("Page.loadEventFired")
 
     def screenshot(self, x, y, width, height):
-        """The page's pixels in a rectangle (CSS pixels), as PNG bytes."""
+        """The page's device pixels in a rectangle given in CSS pixels, as PNG bytes."""
         shot = self.call("Page.captureScreenshot", format="png",
                          clip=dict(x=x, y=y, width=width, height=height, scale=1))
         return base64.b64decode(shot["data"])

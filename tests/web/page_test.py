@@ -174,30 +174,37 @@ def run_script(browser, site, dump, name):
 
 # --- the menu's pixels ---
 
-def screen_rectangle(browser, scale):
-    """The screen and its border on the page, in CSS pixels (the device scale is 1)."""
-    box = browser.js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
-                     " return [r.left, r.top, r.width, r.height]; })()")
+def screen_pixels(browser, width, height, scale, ratio):
+    """The screen and its border as the page shows them, in device pixels: the whole
+    window taken, then cut at the canvas's place (a clip in CSS pixels would round)."""
+    left, top = browser.js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                           f" return [Math.round(r.left * {ratio}), Math.round(r.top * {ratio})]; }})()")
+    rows = model_picture.read_png(browser.screenshot(0, 0, width, height))
     edge = model_picture.OVERSCAN * scale
-    return box[0] - edge, box[1] - edge, box[2] + 2 * edge, box[3] + 2 * edge
+    across = (model_picture.COLUMNS * model_picture.CELL_WIDTH + 2 * model_picture.OVERSCAN) * scale
+    down = (model_picture.ROWS * model_picture.CELL_HEIGHT + 2 * model_picture.OVERSCAN) * scale
+    return [row[3 * (left - edge):3 * (left - edge + across)] for row in rows[top - edge:top - edge + down]]
 
 
-def check_menu_picture(browser, site, dump, font, width, height, scale, keep):
-    browser.resize(width, height)
+def check_menu_picture(browser, site, dump, font, width, height, ratio, scale, keep):
+    """The menu's pixels, at the whole multiple that fits the window in device pixels
+    (`ratio` of them to a CSS pixel), against the model's picture at that scale."""
+    browser.resize(width, height, ratio)
     if open_page(browser, site, "?blink=0") != "waiting":  # blinking stands still: visible
         raise AssertionError("no menu")
     if browser.js("sectiii.scale") != scale:
-        raise AssertionError(f"window {width}x{height}: scale {browser.js('sectiii.scale')}, expected {scale}")
+        raise AssertionError(f"window {width}x{height} at {ratio}: scale {browser.js('sectiii.scale')}, "
+                             f"expected {scale}")
     stem = dump / "menu-ctrl-c" / "wait-01"
     row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
     cursor = (int(row), int(column), shape) if shown == "1" else None
     expected = model_picture.draw(font, stem.with_suffix(".bin").read_bytes(), cursor,
                                   int(stem.with_suffix(".border").read_text()), scale)
-    actual = model_picture.read_png(browser.screenshot(*screen_rectangle(browser, scale)))
+    actual = screen_pixels(browser, width, height, scale, ratio)
     problem = model_picture.first_difference(expected, actual)
     if problem:
-        model_picture.write_png(keep / f"menu-x{scale}-expected.png", expected)
-        model_picture.write_png(keep / f"menu-x{scale}-page.png", actual)
+        model_picture.write_png(keep / f"menu-x{scale}-{ratio}-expected.png", expected)
+        model_picture.write_png(keep / f"menu-x{scale}-{ratio}-page.png", actual)
         raise AssertionError(f"the menu at scale {scale} differs from the model's picture: {problem} "
                              f"(both kept in {keep})")
 
@@ -354,8 +361,14 @@ def main():
         names = dump.joinpath("index.txt").read_text().split()
         cases = [(f"script {name}", lambda name=name: run_script(browser, site, dump, name)) for name in names]
         cases += [
-            ("menu picture, scale 1", lambda: check_menu_picture(browser, site, dump, font, 800, 600, 1, keep)),
-            ("menu picture, scale 2", lambda: check_menu_picture(browser, site, dump, font, 1600, 1000, 2, keep)),
+            ("menu picture, scale 1",
+             lambda: check_menu_picture(browser, site, dump, font, 800, 600, 1, 1, keep)),
+            ("menu picture, scale 2",
+             lambda: check_menu_picture(browser, site, dump, font, 1600, 1000, 1, 2, keep)),
+            ("menu picture, scale 3 on a screen of 2 pixels a point",
+             lambda: check_menu_picture(browser, site, dump, font, 1200, 700, 2, 3, keep)),
+            ("menu picture, scale 2 on a screen of 1.5 pixels a point",
+             lambda: check_menu_picture(browser, site, dump, font, 1000, 700, 1.5, 2, keep)),
             ("clock from the browser", lambda: check_clock(browser, site, dump)),
             ("keys kept from the browser", lambda: check_shortcuts(browser, site)),
             ("characters typed in the code page", lambda: check_typed_characters(browser, site)),

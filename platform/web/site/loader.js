@@ -131,14 +131,26 @@ const SectIII = (() => {
       this.fit();
     }
 
-    // The largest whole multiple of the screen's pixels that fits, in device pixels.
+    // The largest whole multiple of the screen's pixels that fits, in device pixels,
+    // placed where a whole CSS pixel meets a whole device pixel: Chromium rounds a
+    // replaced element's place to CSS pixels, and anything between device pixels
+    // would blur.
     fit() {
       const ratio = window.devicePixelRatio || 1;
       const room = this.tube.getBoundingClientRect();
-      const scale = Math.max(1, Math.floor(Math.min(room.width * ratio / (WIDTH + 2 * OVERSCAN),
-                                                    room.height * ratio / (HEIGHT + 2 * OVERSCAN))));
-      this.canvas.style.width = `${WIDTH * scale / ratio}px`;
-      this.canvas.style.height = `${HEIGHT * scale / ratio}px`;
+      const across = Math.round(room.width * ratio), down = Math.round(room.height * ratio);
+      const scale = Math.max(1, Math.floor(Math.min(across / (WIDTH + 2 * OVERSCAN),
+                                                    down / (HEIGHT + 2 * OVERSCAN))));
+      const style = this.canvas.style;
+      style.width = `${WIDTH * scale / ratio}px`;
+      style.height = `${HEIGHT * scale / ratio}px`;
+      const place = (spare) => {
+        let at = Math.max(0, Math.floor(spare / 2 / ratio));
+        while (at > 0 && Math.abs(at * ratio - Math.round(at * ratio)) > 1e-6) at--;
+        return `${at}px`;
+      };
+      style.left = place(across - WIDTH * scale);
+      style.top = place(down - HEIGHT * scale);
       this.scale = scale;
     }
 
