@@ -186,16 +186,19 @@ def screen_pixels(browser, width, height, scale, ratio):
     return [row[3 * (left - edge):3 * (left - edge + across)] for row in rows[top - edge:top - edge + down]]
 
 
-def check_menu_picture(browser, site, dump, font, width, height, ratio, scale, keep):
-    """The menu's pixels, at the whole multiple that fits the window in device pixels
-    (`ratio` of them to a CSS pixel), against the model's picture at that scale."""
+def check_picture(browser, site, stem, font, width, height, ratio, scale, keep, keys=()):
+    """The page's pixels after `keys`, at the whole multiple that fits the window in
+    device pixels (`ratio` of them to a CSS pixel), against the picture of the model's
+    display `stem` drawn at that scale."""
     browser.resize(width, height, ratio)
     if open_page(browser, site, "?blink=0") != "waiting":  # blinking stands still: visible
         raise AssertionError("no menu")
+    for number, key in enumerate(keys, 2):
+        press(browser, key)
+        browser.js(f"sectiii.settled({number})")
     if browser.js("sectiii.scale") != scale:
         raise AssertionError(f"window {width}x{height} at {ratio}: scale {browser.js('sectiii.scale')}, "
                              f"expected {scale}")
-    stem = dump / "menu-ctrl-c" / "wait-01"
     row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
     cursor = (int(row), int(column), shape) if shown == "1" else None
     expected = model_picture.draw(font, stem.with_suffix(".bin").read_bytes(), cursor,
@@ -203,10 +206,10 @@ def check_menu_picture(browser, site, dump, font, width, height, ratio, scale, k
     actual = screen_pixels(browser, width, height, scale, ratio)
     problem = model_picture.first_difference(expected, actual)
     if problem:
-        model_picture.write_png(keep / f"menu-x{scale}-{ratio}-expected.png", expected)
-        model_picture.write_png(keep / f"menu-x{scale}-{ratio}-page.png", actual)
-        raise AssertionError(f"the menu at scale {scale} differs from the model's picture: {problem} "
-                             f"(both kept in {keep})")
+        name = f"{stem.parent.name}-{stem.name}-x{scale}-{ratio}"
+        model_picture.write_png(keep / f"{name}-expected.png", expected)
+        model_picture.write_png(keep / f"{name}-page.png", actual)
+        raise AssertionError(f"{name} differs from the model's picture: {problem} (both kept in {keep})")
 
 
 # --- the page's own duties ---
@@ -359,16 +362,22 @@ def main():
         dump, keep = Path(scratch) / "dump", Path(tempfile.mkdtemp(prefix="sectiii-web-pictures-"))
         subprocess.run([args.dump_tool, str(dump)], check=True)
         names = dump.joinpath("index.txt").read_text().split()
+        menu = dump / "menu-ctrl-c" / "wait-01"
         cases = [(f"script {name}", lambda name=name: run_script(browser, site, dump, name)) for name in names]
         cases += [
-            ("menu picture, scale 1",
-             lambda: check_menu_picture(browser, site, dump, font, 800, 600, 1, 1, keep)),
-            ("menu picture, scale 2",
-             lambda: check_menu_picture(browser, site, dump, font, 1600, 1000, 1, 2, keep)),
+            ("menu picture, scale 1", lambda: check_picture(browser, site, menu, font, 800, 600, 1, 1, keep)),
+            ("menu picture, scale 2", lambda: check_picture(browser, site, menu, font, 1600, 1000, 1, 2, keep)),
             ("menu picture, scale 3 on a screen of 2 pixels a point",
-             lambda: check_menu_picture(browser, site, dump, font, 1200, 700, 2, 3, keep)),
+             lambda: check_picture(browser, site, menu, font, 1200, 700, 2, 3, keep)),
             ("menu picture, scale 2 on a screen of 1.5 pixels a point",
-             lambda: check_menu_picture(browser, site, dump, font, 1000, 700, 1.5, 2, keep)),
+             lambda: check_picture(browser, site, menu, font, 1000, 700, 1.5, 2, keep)),
+            # Double lines and their corners, with and without the 9th column.
+            ("exit screen picture", lambda: check_picture(browser, site, dump / "choice-4" / "last", font,
+                                                          800, 600, 1, 1, keep, ("char 52", "char 13"))),
+            # The logotype in red, with the section's mixed corners.
+            ("last page of chapter three, picture",
+             lambda: check_picture(browser, site, dump / "chapter-three" / "wait-05", font, 800, 600, 1, 1, keep,
+                                   ("char 51", "char 13", "char 32", "char 32"))),
             ("clock from the browser", lambda: check_clock(browser, site, dump)),
             ("keys kept from the browser", lambda: check_shortcuts(browser, site)),
             ("characters typed in the code page", lambda: check_typed_characters(browser, site)),
