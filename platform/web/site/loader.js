@@ -237,6 +237,7 @@ const SectIII = (() => {
       if (textOn !== this.textOn) {
         this.textOn = textOn;
         for (const i of this.blinking) this.drawCell(i);
+        this.flush();  // apart from the cursor's cell: two small pieces, not one large
       }
       if (cursorOn !== this.cursorOn) {
         this.cursorOn = cursorOn;
