@@ -23,7 +23,6 @@ const SectIII = (() => {
   const CURSOR_LINES = [null, [13, 14], [7, 14]];
   // Keys as the module takes them: the kind in the top byte.
   const CHARACTER = 1 << 24, EXTENDED = 2 << 24, BREAK = 3 << 24, NO_KEY = -1;
-  const TYPEAHEAD = 15;  // what the BIOS keyboard buffer holds
 
   // --- the font ---
 
@@ -318,7 +317,6 @@ const SectIII = (() => {
 
     function type(key) {
       if (over()) return;
-      if (keys.length >= TYPEAHEAD) { bell(); return; }
       keys.push(key);
       if (run.state === "waiting") resume();
     }
