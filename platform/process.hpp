@@ -63,7 +63,9 @@ public:
     virtual DirectoryStatus currentDirectory(char drive, DirectoryText& path) = 0;
 
     // Opens the program file `fullName` for reading, reads its program header and
-    // closes it again.
+    // closes it again. A platform may instead keep it open for startProgram, so that
+    // the file checked is the file that runs (closeAllFiles leaves it, and it does
+    // not outlive the start); there a file that may be run but not read is run too.
     virtual FileError probeProgramFile(std::string_view fullName) = 0;
     // Runs the program file `fullName` in this process's place, with this program's
     // command-line tail, its environment and its standard handles, and no other

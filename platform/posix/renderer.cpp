@@ -272,16 +272,13 @@ void Renderer::drawNotice() {
         ++row;
     }
     row_ = column_ = -1;
-    leaveRow_ = std::min(row, std::max(size_.rows - 1, 0));
-    leaveColumn_ = 0;
+    leaveRow_ = row + 1;
     noticeShown_ = true;
 }
 
 void Renderer::placeCursor(const console::Screen& screen, const Layout& layout) {
     int row = std::clamp(screen.cursorRow(), 1, layout.rows) - 1 + layout.top;
     int column = std::clamp(screen.cursorColumn(), 1, console::kColumns) - 1 + layout.left;
-    leaveRow_ = row;
-    leaveColumn_ = column;
     if (!screen.cursorVisible()) {
         if (cursorShown_ != Known::No) out_ += "\033[?25l";
         cursorShown_ = Known::No;
@@ -303,6 +300,24 @@ void Renderer::placeCursor(const console::Screen& screen, const Layout& layout) 
     }
     if (cursorShown_ != Known::Yes) out_ += "\033[?25h";
     cursorShown_ = Known::Yes;
+}
+
+// The screen row (1-based) on which the shell may go on without writing over
+// anything the program leaves standing: below the last row that shows a
+// character, and at the model's cursor or lower (the exit screen leaves its
+// cursor a row further down). Blank cells that only show a colour do not count.
+int Renderer::rowBelowText(const console::Screen& screen, const Layout& layout) {
+    int below = 1;
+    for (int row = layout.rows; row >= 1 && below == 1; --row) {
+        for (int column = 1; column <= console::kColumns; ++column) {
+            char ch = screen.cellAt(row, column).ch;
+            if (ch != ' ' && ch != '\0' && ch != '\xFF') {
+                below = row + 1;
+                break;
+            }
+        }
+    }
+    return std::max(below, std::clamp(screen.cursorRow(), 1, layout.rows));
 }
 
 std::size_t Renderer::present(const console::Screen& screen) {
@@ -341,6 +356,7 @@ std::size_t Renderer::present(const console::Screen& screen) {
             cursorShown_ = Known::No;
         }
         placeCursor(screen, layout);
+        leaveRow_ = layout.top + rowBelowText(screen, layout);
     }
     if (!out_.empty()) sink_(out_);
     return out_.size();

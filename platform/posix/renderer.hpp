@@ -70,10 +70,11 @@ public:
 
     TerminalSize size() const { return size_; }
     Charset charset() const { return charset_; }
-    // 1-based terminal position where the model's cursor stands (column 81 shown at
-    // 80), or below the notice; where the cursor is left when the program ends.
-    int leaveRow() const { return leaveRow_ + 1; }
-    int leaveColumn() const { return leaveColumn_ + 1; }
+    // Where the shell goes on when the program ends: the 1-based terminal row below
+    // all the text shown (the screen's, or the notice's), and not above the row of
+    // the model's cursor; column 1. One past the terminal's last row when the text
+    // reaches down to it.
+    int leaveRow() const { return leaveRow_; }
 
 private:
     struct Pen {
@@ -96,6 +97,7 @@ private:
     void putChar(char ch);
     std::size_t charBytes(char ch) const;
     void placeCursor(const console::Screen& screen, const Layout& layout);
+    static int rowBelowText(const console::Screen& screen, const Layout& layout);
 
     Charset charset_;
     ColourDepth depth_;
@@ -110,7 +112,7 @@ private:
     Known cursorShown_ = Known::Unknown;
     int cursorStyle_ = -1;  // last DECSCUSR sent, -1 unknown
     bool noticeShown_ = false;
-    int leaveRow_ = 0, leaveColumn_ = 0;
+    int leaveRow_ = 1;
 };
 
 // A sink that writes to a descriptor (a pipe, say), every byte however short the

@@ -18,11 +18,17 @@ endif()
 
 if(SECTIII_WEB_BUILDS)
     cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-    add_custom_target(web ALL
+    # Built with everything when the tests, which use it, are; else on asking.
+    set(in_all "")
+    if(BUILD_TESTING)
+        set(in_all ALL)
+    endif()
+    add_custom_target(web ${in_all}
         COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/wasm
                 --log-level=WARNING
                 -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/platform/web/toolchain.cmake
                 -DSECTIII_WEB_SITE=${SECTIII_WEB_SITE} -DSECTIII_WEB_FONT=${SECTIII_WEB_FONT}
+                -DSECTIII_WERROR=${SECTIII_WERROR}
                 "-DSECTIII_PUBLISHER_CREDIT_LINE=${SECTIII_PUBLISHER_CREDIT_LINE}"
                 "-DSECTIII_REMITTANCE_ADDRESS_1=${SECTIII_REMITTANCE_ADDRESS_1}"
                 "-DSECTIII_REMITTANCE_ADDRESS_2=${SECTIII_REMITTANCE_ADDRESS_2}"

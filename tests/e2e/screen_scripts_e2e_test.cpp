@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "console/cp437.hpp"
 #include "tests/e2e/pty_harness.hpp"
 #include "tests/scripts/screen_scripts.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -87,13 +87,9 @@ std::string bytesOf(KeyEvent key) {
     }
 }
 
-// A directory of its own, with TOLVARE.EXE as the script wants it.
-std::string preparedDirectory(const ScreenScript& script) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/sectiii-scripts-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return "";
-    std::string program = pattern + "/TOLVARE.EXE";
+// TOLVARE.EXE in `directory` as the script wants it.
+void prepareDirectory(const std::string& directory, const ScreenScript& script) {
+    std::string program = directory + "/TOLVARE.EXE";
     switch (script.sectionOne) {
         case scripts::SectionOne::Missing:
             break;
@@ -109,7 +105,6 @@ std::string preparedDirectory(const ScreenScript& script) {
             chmod(program.c_str(), 0755);
             break;
     }
-    return pattern;
 }
 
 std::string describe(const std::vector<std::string>& differences, const Session& s) {
@@ -124,10 +119,10 @@ TEST_P(ScriptInATerminal, ShowsTheModelsCellsAtEveryWait) {
     const ScreenScript& script = GetParam();
     scripts::ModelRun model = scripts::runOnModel(script);
     ASSERT_EQ(model.waits.size(), script.keys.size());
-    std::string directory = preparedDirectory(script);
-    ASSERT_FALSE(directory.empty());
+    testing_support::TempDir directory;
+    prepareDirectory(directory.path, script);
     e2e::Options options;
-    options.cwd = directory;
+    options.cwd = directory.path;
     Session s(options);
     for (std::size_t i = 0; i < script.keys.size(); ++i) {
         ASSERT_TRUE(s.waitUntil([&] { return s.waitsForKey(); }))

@@ -373,6 +373,8 @@ std::string keyLine(platform::KeyEvent key) {
             return "ext " + std::to_string(key.code);
         case KeyEvent::Kind::Break:
             return "break";
+        case KeyEvent::Kind::Unknown:
+            return "unknown";
         case KeyEvent::Kind::None:
             break;
     }
