@@ -88,6 +88,8 @@ def main():
             browser.key(key, code, vk, text)
             browser.js(f"sectiii.settled({number})")
         print("waiting on a chapter page (nothing blinks): " + idle(browser, args.idle_seconds))
+        print(f"the most a wait (the menu's, a page's) saved in the Asyncify room: "
+              f"{browser.js('sectiii.unwound')} bytes")
 
 
 if __name__ == "__main__":

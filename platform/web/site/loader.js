@@ -402,6 +402,8 @@ const SectIII = (() => {
       }
       if (run.state !== "unwinding") throw new Error("the program returned");
       run.exports.asyncify_stop_unwind();
+      const room = run.exports.asyncifyRoom();
+      run.unwound = Math.max(run.unwound, new Int32Array(run.exports.memory.buffer, room, 1)[0] - room - 8);
       run.state = "waiting";
       run.waits++;
       if (!timings.firstWait) timings.firstWait = performance.now();
@@ -425,7 +427,7 @@ const SectIII = (() => {
       keys.length = 0;
       screen.blink = options.blink !== false;
       screen.clear();
-      run = { state: "running", exitCode: null, waits: 0, bells: 0, exports: null };
+      run = { state: "running", exitCode: null, waits: 0, bells: 0, unwound: 0, exports: null };
       run.exports = new WebAssembly.Instance(module, imports()).exports;
       const codePage = new Uint16Array(run.exports.memory.buffer, run.exports.codePage(), 256);
       screen.font = codePageFont(font, codePage);
@@ -445,7 +447,7 @@ const SectIII = (() => {
       get exitCode() { return run.exitCode; },
       get waits() { return run.waits; },
       get bells() { return run.bells; },
-      get queued() { return keys.length; },
+      get unwound() { return run.unwound; },  // the most bytes of frames a wait has saved
       get cursor() { return { ...screen.cursor }; },
       get border() { return screen.border; },
       get scale() { return screen.scale; },
@@ -455,7 +457,6 @@ const SectIII = (() => {
       // Resolves with the state once the program has reached its n-th wait, or ended.
       settled: (n) => new Promise((resolve) => { watchers.push([n, resolve]); settle(); }),
       timings,
-      restart: launch,
     };
     window.sectiii = hook;
     return hook;
