@@ -264,6 +264,7 @@ const SectIII = (() => {
   function pcKey(e) {
     const altGr = e.getModifierState && e.getModifierState("AltGraph");  // types characters
     const ctrl = e.ctrlKey && !altGr, alt = e.altKey && !altGr;
+    if (e.metaKey) return null;  // the system's and the browser's own
     if (e.key === "Cancel" || (ctrl && (e.key === "Pause" || e.code === "Pause"))) return BREAK;
     const f = /^F([1-9]|1[0-2])$/.exec(e.key);
     if (f) {
@@ -271,12 +272,16 @@ const SectIII = (() => {
       if (n <= 10) return EXTENDED | (n + (alt ? 103 : ctrl ? 93 : e.shiftKey ? 83 : 58));
       return EXTENDED | (n - 11 + (alt ? 139 : ctrl ? 137 : e.shiftKey ? 135 : 133));
     }
-    if (e.key in EXTENDED_KEYS) return EXTENDED | EXTENDED_KEYS[e.key];
-    if (alt && e.code in ALT_SCAN) return EXTENDED | ALT_SCAN[e.code];
+    if (Object.hasOwn(EXTENDED_KEYS, e.key)) return EXTENDED | EXTENDED_KEYS[e.key];
+    if (alt && Object.hasOwn(ALT_SCAN, e.code)) return EXTENDED | ALT_SCAN[e.code];
     if (e.key === "Tab" && e.shiftKey) return EXTENDED | 15;
-    if (e.key in CONTROL_KEYS) return CHARACTER | CONTROL_KEYS[e.key];
-    if (ctrl && /^Key[A-Z]$/.test(e.code)) return CHARACTER | (e.code.charCodeAt(3) - 64);
-    if (ctrl || alt || e.metaKey) return null;
+    if (Object.hasOwn(CONTROL_KEYS, e.key)) return CHARACTER | CONTROL_KEYS[e.key];
+    if (ctrl) {
+      // The letter the layout puts on the key, else the key's place (Ctrl-C is 3).
+      const letter = /^[a-z]$/i.test(e.key) ? e.key.toUpperCase() : /^Key([A-Z])$/.exec(e.code)?.[1];
+      return letter ? CHARACTER | (letter.charCodeAt(0) - 64) : null;
+    }
+    if (alt) return null;
     const chars = [...e.key];
     return chars.length === 1 ? CHARACTER | chars[0].codePointAt(0) : null;
   }
