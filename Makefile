@@ -10,7 +10,7 @@ DESTDIR ?=
 # Warnings are errors where the tests run; a user's build only shows them.
 TEST_CONFIG := -DSECTIII_WERROR=ON
 
-.PHONY: all build run dos test test-fast deps install uninstall pictures clean
+.PHONY: all build run dos web web-bench test test-fast deps install uninstall pictures clean
 
 all: build
 
@@ -29,6 +29,16 @@ run:
 dos:
 	@$(CMAKE) -S . -B $(BUILD) >/dev/null
 	@$(CMAKE) --build $(BUILD) --target dos
+
+# The tutorial as a web page: a static site in $(BUILD)/web/.
+web:
+	@$(CMAKE) -S . -B $(BUILD) >/dev/null
+	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target web
+
+# Size, load time and idle processor time of the web page (Debian's python3 has
+# the websocket module the measuring needs).
+web-bench: web
+	/usr/bin/python3 bench/web_measure.py --site $(BUILD)/web
 
 deps:
 	@tools/install-deps.sh

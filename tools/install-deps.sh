@@ -76,6 +76,32 @@ probe_locales() {
     [ -e "$scratch/latin1-$BASHPID/LC_CTYPE" ]
 }
 
+# The web page's module: clang builds it for wasm32, wasm-ld links it and binaryen's
+# wasm-opt gives it Asyncify, as the web build does.
+# Leaves $1.wasm (named before the pipe: a pipe's commands are subshells of their own).
+wasm_module() {
+    printf 'extern "C" int probe() { return 1; }\n' |
+        clang++ --target=wasm32-unknown-emscripten -x c++ -c - -o "$1.o" &&
+        wasm-ld --no-entry --export-all "$1.o" -o "$1.wasm"
+}
+probe_clang_wasm32() {
+    printf 'int probe() { return 1; }\n' |
+        clang++ --target=wasm32-unknown-emscripten -x c++ -c - -o "$scratch/clang-$BASHPID.o"
+}
+probe_wasm_ld() { wasm_module "$scratch/ld-$BASHPID"; }
+probe_wasm_opt() {
+    local module=$scratch/opt-$BASHPID
+    wasm_module "$module" && wasm-opt "$module.wasm" --asyncify -Oz -o "$module-async.wasm"
+}
+# The page draws with this PSF font.
+probe_font() {
+    [ "$(gzip -dc /usr/share/consolefonts/default8x16.psf.gz | head -c 2 | od -An -tx1 | tr -d ' ')" = 3604 ]
+}
+# The browser tests: headless Chromium, driven from Debian's python3 (the one the
+# tests run with) through its websocket module.
+probe_chromium() { chromium --version; }
+probe_websocket() { /usr/bin/python3 -c 'import websocket; websocket.create_connection'; }
+
 # package:probe, in the order they are installed.
 checks=(
     cmake:probe_cmake
@@ -93,6 +119,12 @@ checks=(
     g++-multilib:probe_multilib
     dosbox:probe_dosbox
     locales:probe_locales
+    clang:probe_clang_wasm32
+    lld:probe_wasm_ld
+    binaryen:probe_wasm_opt
+    console-data:probe_font
+    chromium:probe_chromium
+    python3-websocket:probe_websocket
 )
 
 # The packages whose probe fails; the probes run side by side.

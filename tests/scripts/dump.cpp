@@ -26,11 +26,13 @@ bool writeDisplay(const std::string& stem, const scripts::Display& display,
     std::ofstream cursor(stem + ".cursor");
     cursor << display.cursorRow << ' ' << display.cursorColumn << ' '
            << (display.cursorShown ? 1 : 0) << ' ' << shapeName(display) << '\n';
+    std::ofstream border(stem + ".border");
+    border << display.border << '\n';
     std::ofstream vary(stem + ".vary");
     for (const scripts::CellRun& run : scripts::runsOf(varies)) {
         vary << run.row << ' ' << run.column << ' ' << run.length << '\n';
     }
-    return image.good() && cursor.good() && vary.good();
+    return image.good() && cursor.good() && border.good() && vary.good();
 }
 
 std::string setupLine(const scripts::ScreenScript& script) {

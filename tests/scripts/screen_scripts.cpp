@@ -251,6 +251,7 @@ Display Display::fromModel(const console::Screen& screen) {
     display.cursorColumn = screen.cursorColumn();
     display.cursorShown = screen.cursorVisible();
     display.cursorShape = screen.cursorShape();
+    display.border = screen.colours().border;
     return display;
 }
 

@@ -52,6 +52,7 @@ struct Display {
     int cursorRow = 1, cursorColumn = 1;  // 1-based
     bool cursorShown = false;
     console::CursorShape cursorShape = console::CursorShape::Underline;
+    int border = 0;  // the colour around the screen
 
     DisplayCell& at(int row, int column) {
         return cells[(row - 1) * console::kColumns + column - 1];
