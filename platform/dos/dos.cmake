@@ -13,34 +13,11 @@ if(NOT SANITIZE)
 endif()
 
 if(SECTIII_DOS_BUILDS)
-    include(ProcessorCount)
-    ProcessorCount(dos_jobs)
-    if(dos_jobs EQUAL 0)
-        set(dos_jobs 2)
-    endif()
-    add_custom_target(dos ALL
-        COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${CMAKE_BINARY_DIR}/real-mode
-                --log-level=WARNING
-                -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/platform/dos/toolchain.cmake
-                -DCMAKE_BUILD_TYPE=
-                -DSECTIII_WERROR=${SECTIII_WERROR}
-                -DSECTIII_DOS_OUTPUT=${SECTIII_DOS_DIR}
-                "-DSECTIII_PUBLISHER_CREDIT_LINE=${SECTIII_PUBLISHER_CREDIT_LINE}"
-                "-DSECTIII_REMITTANCE_ADDRESS_1=${SECTIII_REMITTANCE_ADDRESS_1}"
-                "-DSECTIII_REMITTANCE_ADDRESS_2=${SECTIII_REMITTANCE_ADDRESS_2}"
-                "-DSECTIII_REMITTANCE_ADDRESS_3=${SECTIII_REMITTANCE_ADDRESS_3}"
-        # A build of its own, with its own jobs: the main build's make cannot share
-        # its job slots with it.
-        COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
-                ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/real-mode --parallel ${dos_jobs}
-        COMMENT "The DOS program in ${SECTIII_DOS_DIR}"
-        VERBATIM)
+    add_cross_build(dos real-mode ${CMAKE_SOURCE_DIR}/platform/dos/toolchain.cmake
+                    "The DOS program in ${SECTIII_DOS_DIR}"
+                    -DCMAKE_BUILD_TYPE= -DSECTIII_DOS_OUTPUT=${SECTIII_DOS_DIR})
 else()
-    add_custom_target(dos
-        COMMAND ${CMAKE_COMMAND} -E echo
-                "make dos needs g++ for -m16 and binutils for i386 (Debian: g++-multilib)"
-        COMMAND false
-        VERBATIM)
+    add_missing_build(dos "make dos needs g++ for -m16 and binutils for i386 (Debian: g++-multilib)")
     if(NOT SANITIZE)
         message(STATUS "g++ cannot build for -m16: no DOS program (make test installs g++-multilib)")
     endif()
