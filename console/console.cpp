@@ -55,6 +55,7 @@ KeyText keyText(platform::KeyEvent key) {
             break;
         case platform::KeyEvent::Kind::None:
         case platform::KeyEvent::Kind::Break:  // Ctrl-Break reads as nothing here
+        case platform::KeyEvent::Kind::Unknown:
             break;
     }
     return text;
@@ -108,6 +109,10 @@ void beep() {
 }
 
 Entry readEntry() {
+    // Keys read together (a paste, or keys typed while the program was busy) ring
+    // the bell once however many of them have no task: a flood of bells would keep
+    // the terminal, and a Ctrl-C typed after them, waiting.
+    bool rangForThisBatch = false;
     for (;;) {
         for (char ch : std::string_view{"? "}) gScreen.putChar(ch);
         LineEditor editor(gScreen);
@@ -120,10 +125,14 @@ Entry readEntry() {
                 present();
                 key = device().nextKey(true);
                 gScreen.setCursorShown(false);
+                rangForThisBatch = false;
             }
             LineEditor::Outcome outcome = editor.feed(key);
             if (outcome == LineEditor::Outcome::Break) breakOut();
-            if (outcome == LineEditor::Outcome::Bell) beep();
+            if (outcome == LineEditor::Outcome::Bell && !rangForThisBatch) {
+                beep();
+                rangForThisBatch = true;
+            }
             if (outcome == LineEditor::Outcome::Enter) break;
         }
         TakenEntry taken = takeEntry(editor.line().view());

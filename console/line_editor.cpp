@@ -110,6 +110,8 @@ LineEditor::Outcome LineEditor::feed(KeyEvent key) {
             return Outcome::Editing;
         case KeyEvent::Kind::Break:
             return Outcome::Break;
+        case KeyEvent::Kind::Unknown:
+            return Outcome::Bell;
         case KeyEvent::Kind::Extended:
             switch (key.code) {
                 case scan::Left:

@@ -85,15 +85,12 @@ void endProgram() {
 }
 
 AddressText addressOf(const void* place) {
-    // Measured from a function of this program, so the address stays the same on
-    // every run wherever the program is loaded.
-    auto from = reinterpret_cast<std::uintptr_t>(&restoreStartState);
-    auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(place) - from);
+    platform::CodeAddress address = platform::process().codeAddress(place);
     constexpr std::string_view kDigits = "0123456789ABCDEF";
     AddressText text;
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        text.push(kDigits[(offset >> shift) & 15u]);
-        if (shift == 16) text.push(':');
+    for (std::uint16_t group : {address.segment, address.offset}) {
+        if (!text.empty()) text.push(':');
+        for (int shift = 12; shift >= 0; shift -= 4) text.push(kDigits[(group >> shift) & 15u]);
     }
     return text;
 }
@@ -137,29 +134,9 @@ void endWithErrorReportFrom(std::string_view message, const void* place) {
 }
 
 void endAfterFailedStart(platform::StartFailure failure) {
-    platform::Process& system = platform::process();
-    std::string_view first = "run-time error R6005";
-    std::string_view second = "- not enough memory on exec";
-    switch (failure) {
-        case platform::StartFailure::OutOfMemory:
-            endProcess(8);
-        case platform::StartFailure::MemoryDamaged:
-            endProcess(7);
-        case platform::StartFailure::BadFormat:
-            first = "run-time error R6006";
-            second = "- bad format on exec";
-            break;
-        case platform::StartFailure::BadEnvironment:
-            first = "run-time error R6007";
-            second = "- bad environment on exec";
-            break;
-        case platform::StartFailure::Other:
-            break;
-    }
-    for (std::string_view text : {kLineEnd, first, kLineEnd, second, kLineEnd}) {
-        system.writeOutput(text);
-    }
-    endProcess(255);
+    platform::FailedStartEnding ending = platform::failedStartEnding(failure);
+    if (!ending.text.empty()) platform::process().writeOutput(ending.text);
+    endProcess(ending.exitCode);
 }
 
 }  // namespace leaving

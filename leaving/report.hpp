@@ -11,8 +11,8 @@ namespace leaving {
 
 using AddressText = console::FixedText<9>;
 
-// The place as two groups of four capital hexadecimal digits ("0012:3F40"),
-// measured from a fixed point of the program so that it is the same on every run.
+// The place as two groups of four capital hexadecimal digits ("0012:3F40"): its
+// segment and offset as the platform names them (platform::Process::codeAddress).
 AddressText addressOf(const void* place);
 
 // Ends the process with `code`.

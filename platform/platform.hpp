@@ -20,6 +20,8 @@ struct KeyEvent {
         Char,      // a character key: `code` is its code page 437 byte (Ctrl-C is 3)
         Extended,  // a function or cursor key: `code` is its PC scan code (F1 is 59)
         Break,     // Ctrl-Break (on a terminal: SIGINT from outside)
+        Unknown,   // a key the PC keyboard has no code for (on a terminal, a typed
+                   // character code page 437 lacks): it has no task anywhere
     };
     Kind kind = Kind::None;
     std::uint8_t code = 0;
@@ -28,6 +30,7 @@ struct KeyEvent {
     static constexpr KeyEvent character(std::uint8_t c) { return {Kind::Char, c}; }
     static constexpr KeyEvent extended(std::uint8_t scan) { return {Kind::Extended, scan}; }
     static constexpr KeyEvent breakKey() { return {Kind::Break, 0}; }
+    static constexpr KeyEvent unknown() { return {Kind::Unknown, 0}; }
     constexpr bool operator==(const KeyEvent&) const = default;
 };
 
@@ -35,6 +38,7 @@ struct KeyEvent {
 namespace scan {
 inline constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65,
                               F8 = 66, F9 = 67, F10 = 68, F11 = 133, F12 = 134;
+inline constexpr std::uint8_t ShiftTab = 15;
 inline constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
                               Down = 80, PgDn = 81, Ins = 82, Del = 83;
 }  // namespace scan

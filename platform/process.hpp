@@ -44,6 +44,36 @@ enum class StartFailure : std::uint8_t {
     Other,
 };
 
+// How the process ends when a start failed after this program had given up its
+// settings: the exit code, and the text written to standard output first (none
+// where the exit code says enough).
+struct FailedStartEnding {
+    int exitCode = 255;
+    std::string_view text;
+};
+
+constexpr FailedStartEnding failedStartEnding(StartFailure failure) {
+    switch (failure) {
+        case StartFailure::OutOfMemory:
+            return {8, ""};
+        case StartFailure::MemoryDamaged:
+            return {7, ""};
+        case StartFailure::BadFormat:
+            return {255, "\r\nrun-time error R6006\r\n- bad format on exec\r\n"};
+        case StartFailure::BadEnvironment:
+            return {255, "\r\nrun-time error R6007\r\n- bad environment on exec\r\n"};
+        case StartFailure::Other:
+            break;
+    }
+    return {255, "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n"};
+}
+
+// A place in the program's code as a report names it: a segment and an offset.
+struct CodeAddress {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+};
+
 // Which standard handles are not the console.
 struct Redirection {
     bool input = false;
@@ -63,7 +93,9 @@ public:
     virtual DirectoryStatus currentDirectory(char drive, DirectoryText& path) = 0;
 
     // Opens the program file `fullName` for reading, reads its program header and
-    // closes it again.
+    // closes it again. A platform may instead keep it open for startProgram, so that
+    // the file checked is the file that runs (closeAllFiles leaves it, and it does
+    // not outlive the start); there a file that may be run but not read is run too.
     virtual FileError probeProgramFile(std::string_view fullName) = 0;
     // Runs the program file `fullName` in this process's place, with this program's
     // command-line tail, its environment and its standard handles, and no other
@@ -77,11 +109,25 @@ public:
     // Closes every file the program has opened through these services.
     virtual void closeAllFiles() = 0;
 
+    // Where `place`, an address in the program's code, stands. Unless the platform
+    // can name the real segment and offset, it is measured from a fixed point of
+    // the program, so that it is the same on every run wherever the program is
+    // loaded.
+    virtual CodeAddress codeAddress(const void* place);
+
 protected:
     ~Process() = default;
 };
 
 void setProcess(Process* process);
 Process& process();
+
+// Measured from a function of the program (inline, so that no source file of the
+// core holds the class's key function and its type information).
+inline CodeAddress Process::codeAddress(const void* place) {
+    auto from = reinterpret_cast<std::uintptr_t>(&process);
+    auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(place) - from);
+    return {static_cast<std::uint16_t>(offset >> 16), static_cast<std::uint16_t>(offset)};
+}
 
 }  // namespace platform

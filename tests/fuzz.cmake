@@ -3,18 +3,19 @@
 # kept in tests/fuzz/corpus. Run only in the ordinary build: it sanitizes itself.
 if(NOT SANITIZE)
     find_program(CLANGXX NAMES clang++ clang++-14)
-    if(CLANGXX AND NOT DEFINED SECTIII_LIBFUZZER_WORKS)
-        # libFuzzer comes with clang's runtime libraries, which may be missing.
-        file(WRITE ${CMAKE_BINARY_DIR}/fuzz-probe.cpp
+    # libFuzzer comes with clang's runtime libraries, which may be missing; asked
+    # again at each configure until it is there (make test installs it).
+    if(CLANGXX AND NOT SECTIII_LIBFUZZER_WORKS)
+        file(WRITE ${CMAKE_BINARY_DIR}/fuzz-probe/probe.cpp
              "#include <cstddef>\n#include <cstdint>\nextern \"C\" int "
              "LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
-        execute_process(COMMAND ${CLANGXX} -fsanitize=fuzzer ${CMAKE_BINARY_DIR}/fuzz-probe.cpp
-                                -o ${CMAKE_BINARY_DIR}/fuzz-probe
+        execute_process(COMMAND ${CLANGXX} -fsanitize=fuzzer,address,undefined
+                                ${CMAKE_BINARY_DIR}/fuzz-probe/probe.cpp
+                                -o ${CMAKE_BINARY_DIR}/fuzz-probe/probe
                         RESULT_VARIABLE probe OUTPUT_QUIET ERROR_QUIET)
         if(probe EQUAL 0)
             set(SECTIII_LIBFUZZER_WORKS ON CACHE INTERNAL "")
         else()
-            set(SECTIII_LIBFUZZER_WORKS OFF CACHE INTERNAL "")
             message(WARNING "clang's libFuzzer is not usable: the fuzz run is left out")
         endif()
     endif()
@@ -23,10 +24,12 @@ if(NOT SANITIZE)
                          ${CMAKE_SOURCE_DIR}/console/screen.cpp
                          ${CMAKE_SOURCE_DIR}/console/line_editor.cpp
                          ${CMAKE_SOURCE_DIR}/platform/posix/key_decoder.cpp)
-        set(FUZZ_BINARY ${CMAKE_BINARY_DIR}/input_fuzz)
+        # Not beside the target of the same name, which make would take for itself.
+        set(FUZZ_BINARY ${CMAKE_BINARY_DIR}/fuzz/input_fuzz)
+        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
         add_custom_command(
             OUTPUT ${FUZZ_BINARY}
-            COMMAND ${CLANGXX} -std=c++20 -O1 -g -Wall -Wextra -Werror
+            COMMAND ${CLANGXX} -std=c++20 -O1 -g -Wall -Wextra ${SECTIII_WERROR_FLAG}
                     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                     -I${CMAKE_SOURCE_DIR} ${FUZZ_SOURCES} -o ${FUZZ_BINARY}
             DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/input_driver.hpp

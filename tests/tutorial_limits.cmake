@@ -15,7 +15,7 @@ foreach(limit_case ${TUTORIAL_LIMIT_CASES})
     list(LENGTH limit_case fields)
     set(name tutorial_limits_case_${number})
     add_test(NAME ${name}
-             COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -Wextra -Werror
+             COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -Wextra ${SECTIII_WERROR_FLAG}
                      -I${CMAKE_SOURCE_DIR} -DLIMIT_CASE=${number}
                      ${CMAKE_CURRENT_SOURCE_DIR}/tutorial_limits.cpp)
     if(fields EQUAL 2)

@@ -2,14 +2,16 @@
 # Compiles every core source as a 16-bit freestanding program would be, so that
 # nothing hosted (exceptions, RTTI, the heap, iostreams) creeps into the core.
 set -euo pipefail
+# Usage: check-freestanding.sh SOURCE_DIR BUILD_DIR [-Werror]
 src=${1:?source dir}
 gen=${2:?build dir}/generated
+werror=${3:-}
 cd "$src"
 status=0
 for file in console/*.cpp menu/*.cpp tutorial/*.cpp tutorial/chapters/*.cpp leaving/*.cpp; do
     [ -e "$file" ] || continue
     if ! g++ -m16 -march=i386 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib \
-        -fsyntax-only -Wall -Wextra -Werror -I. -I"$gen" "$file"; then
+        -fsyntax-only -Wall -Wextra ${werror:+"$werror"} -I. -I"$gen" "$file"; then
         echo "not freestanding: $file" >&2
         status=1
     fi

@@ -22,6 +22,14 @@ std::optional<KeyEvent> exactMatch(std::string_view sequence) {
     return std::nullopt;
 }
 
+// The key a typed character makes: its code page 437 byte, or the unknown key for
+// a character the code page lacks, which rings the bell where keys are typed.
+KeyEvent keyOfCharacter(char32_t codePoint) {
+    int cp437 = console::cp437FromUnicode(codePoint);
+    if (cp437 < 0) return KeyEvent::unknown();
+    return KeyEvent::character(static_cast<std::uint8_t>(cp437));
+}
+
 bool isDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
@@ -65,6 +73,16 @@ std::optional<KeyEvent> lookUpSequence(std::string_view sequence) {
     return std::nullopt;
 }
 
+InputCodeset InputCodeset::singleByte(const std::array<char32_t, 128>& unicode) {
+    InputCodeset codeset;
+    codeset.utf8 = false;
+    for (std::size_t i = 0; i < unicode.size(); ++i) {
+        codeset.high[i] =
+            unicode[i] == kNoCharacter ? KeyEvent::none() : keyOfCharacter(unicode[i]);
+    }
+    return codeset;
+}
+
 void KeyDecoder::push(std::uint8_t byte) {
     if (length_ == sequence_.size()) {
         overflow_ = true;
@@ -79,6 +97,17 @@ KeyDecoder::Result KeyDecoder::startEscape() {
     overflow_ = false;
     push(kEsc);
     return {Status::NeedMore};
+}
+
+// An ESC that begins no sequence stood alone: the Esc key, as when Esc and the key
+// typed after it arrive together (tmux and screen send them so within their escape
+// time). The byte after it is a key of its own, or the start of one.
+KeyDecoder::Result KeyDecoder::escapeThen(std::uint8_t byte) {
+    Result escape = finish(kEscapeKey);
+    Result next = ground(byte, false);
+    if (escape.status != Status::Key) return next;
+    if (next.status == Status::Key) escape.then = next.key;
+    return escape;
 }
 
 KeyDecoder::Result KeyDecoder::finish(std::optional<KeyEvent> key) {
@@ -107,6 +136,11 @@ KeyDecoder::Result KeyDecoder::ground(std::uint8_t byte, bool afterCr) {
     // Backspace is DEL on most terminals and BS on some.
     if (byte == 0x7F || byte == 0x08) return {Status::Key, KeyEvent::character(8)};
     if (byte < 0x80) return {Status::Key, KeyEvent::character(byte)};
+    if (!codeset_.utf8) {
+        KeyEvent key = codeset_.high[byte - 0x80u];
+        if (key.kind == KeyEvent::Kind::None) return {Status::Drop};
+        return {Status::Key, key};
+    }
 
     // A UTF-8 lead byte, with the range its first continuation may take so that
     // overlong forms, surrogates and values past U+10FFFF are refused.
@@ -148,35 +182,26 @@ KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, Millis now) {
                 startEscape();
                 return first;
             }
-            push(byte);
             if (byte == '[') {
+                push(byte);
                 state_ = State::Csi;
                 return {Status::NeedMore};
             }
             if (byte == 'O') {
+                push(byte);
                 state_ = State::Ss3;
                 return {Status::NeedMore};
             }
+            // OSC, DCS, SOS, PM and APC: the terminal's own replies, never keys.
             if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
                 state_ = State::String;
                 return {Status::NeedMore};
             }
-            if (byte >= 0x20 && byte <= 0x2F) {
-                state_ = State::Intermediate;
-                return {Status::NeedMore};
-            }
-            if (byte >= 0x80) {
-                // Not a sequence: the ESC stands alone and the byte starts a character.
-                finish(std::nullopt);
-                return ground(byte, false);
-            }
-            // ESC and one more byte: Alt with a key, which has no PC meaning here.
-            return finish(std::nullopt);
+            return escapeThen(byte);
 
         case State::Csi:
         case State::Ss3:
-        case State::LinuxFunction:
-        case State::Intermediate: {
+        case State::LinuxFunction: {
             if (byte == kEsc) {
                 finish(std::nullopt);
                 return startEscape();
@@ -199,13 +224,11 @@ KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, Millis now) {
                 complete = (byte >= 0x40 && byte <= 0x7E) || rxvtDollar;
             } else if (state_ == State::Ss3) {
                 complete = !(byte >= 0x30 && byte <= 0x3F);
-            } else if (state_ == State::LinuxFunction) {
-                complete = true;
             } else {
-                complete = byte >= 0x30;
+                complete = true;  // the Linux console's letter
             }
             if (!complete) return {Status::NeedMore};
-            if (overflow_ || state_ == State::Intermediate) return finish(std::nullopt);
+            if (overflow_) return finish(std::nullopt);
             return finish(lookUpSequence(std::string_view(sequence_.data(), length_)));
         }
 
@@ -233,9 +256,7 @@ KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, Millis now) {
             if (--continuations_ > 0) return {Status::NeedMore};
             state_ = State::Ground;
             if (discard_) return finish(std::nullopt);
-            int cp437 = console::cp437FromUnicode(codePoint_);
-            if (cp437 < 0) return {Status::Bell};
-            return {Status::Key, KeyEvent::character(static_cast<std::uint8_t>(cp437))};
+            return {Status::Key, keyOfCharacter(codePoint_)};
         }
     }
     return {Status::Drop};

@@ -36,7 +36,7 @@ constexpr KeyEvent ext(std::uint8_t scanCode) {
 inline constexpr auto kKeySequences = [] {
     using detail::ext;
     namespace s = platform::scan;
-    return std::array<KeySequence, 50>{{
+    return std::array<KeySequence, 51>{{
         // ANSI cursor keys: xterm, VT100/VT220, Linux console, rxvt, screen, tmux.
         {"\033[A", ext(s::Up)},
         {"\033[B", ext(s::Down)},
@@ -98,6 +98,8 @@ inline constexpr auto kKeySequences = [] {
         {"\033[24~", ext(s::F12)},
         // The keypad's Enter in application keypad mode.
         {"\033OM", KeyEvent::character(13)},
+        // Shift-Tab (back tab), as every family sends it.
+        {"\033[Z", ext(s::ShiftTab)},
     }};
 }();
 
@@ -105,19 +107,38 @@ inline constexpr auto kKeySequences = [] {
 // back to the plain one; nullopt for a sequence the table lacks.
 std::optional<KeyEvent> lookUpSequence(std::string_view sequence);
 
+// How the terminal's bytes above 127 are read: as UTF-8, or each as one character
+// of the locale's single-byte character set (ISO-8859-1, say).
+struct InputCodeset {
+    bool utf8 = true;
+    // For a single-byte set, the key of each byte 128 to 255: its code page 437
+    // character, KeyEvent::unknown() for a character the code page lacks, or
+    // KeyEvent::none() for a byte that is no character of the set.
+    std::array<KeyEvent, 128> high{};
+
+    // `unicode` gives the character of each byte 128 to 255, or kNoCharacter.
+    static InputCodeset singleByte(const std::array<char32_t, 128>& unicode);
+    static constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+};
+
 class KeyDecoder {
 public:
     enum class Status : std::uint8_t {
-        Key,       // `key` is the next keystroke
+        Key,       // `key` is the next keystroke, and `then` the one after it if any
         NeedMore,  // part of a sequence: feed the next byte (or wait and expire())
         Drop,      // nothing to deliver (a swallowed sequence, an invalid byte)
-        Bell,      // a character code page 437 lacks: nothing to deliver, ring the bell
     };
     struct Result {
         Status status = Status::Drop;
         KeyEvent key{};
+        // Kind::None, or a second keystroke the same byte ended: an ESC that began
+        // no sequence is the Esc key, and the byte after it a key of its own.
+        KeyEvent then{};
         constexpr bool operator==(const Result&) const = default;
     };
+
+    explicit KeyDecoder(const InputCodeset& codeset = {}) : codeset_(codeset) {}
+    void setCodeset(const InputCodeset& codeset) { codeset_ = codeset; }
 
     // One byte that arrived at `now` (any steady clock, in milliseconds). Call
     // expire() first when time has passed since the last byte.
@@ -143,7 +164,6 @@ private:
         Csi,            // ESC [ and parameters
         LinuxFunction,  // ESC [ [ : one more byte
         Ss3,            // ESC O and parameters
-        Intermediate,   // ESC and intermediate bytes, up to a final byte
         String,         // OSC, DCS, SOS, PM, APC: up to BEL or ST
         StringEscape,   // ESC inside a string: ST if a backslash follows
         Utf8,           // continuation bytes to come
@@ -151,9 +171,11 @@ private:
 
     Result ground(std::uint8_t byte, bool afterCr);
     Result startEscape();
+    Result escapeThen(std::uint8_t byte);
     Result finish(std::optional<KeyEvent> key);
     void push(std::uint8_t byte);
 
+    InputCodeset codeset_;
     State state_ = State::Ground;
     std::array<char, 32> sequence_{};
     std::size_t length_ = 0;

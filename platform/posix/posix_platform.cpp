@@ -7,12 +7,16 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/posix/process.hpp"
 #include "platform/posix/raw_mode.hpp"
@@ -31,7 +35,49 @@ std::optional<TerminalDevice> gDevice;
     std::exit(1);
 }
 
+[[noreturn]] void cannotShowTheScreen(const char* term) {
+    if (term == nullptr || *term == '\0') {
+        std::fputs(
+            "sectiii: cannot show the tutorial: the terminal's type is unknown (TERM is empty "
+            "or not set)\n",
+            stderr);
+    } else {
+        // The type as text only: no byte of it may act on the terminal.
+        std::string type;
+        for (const char* at = term; *at != '\0' && type.size() < 64; ++at) {
+            type += *at >= ' ' && *at <= '~' ? *at : '?';
+        }
+        std::fprintf(stderr,
+                     "sectiii: cannot show the tutorial: this terminal (TERM=%s) cannot place "
+                     "the cursor\n",
+                     type.c_str());
+    }
+    std::exit(1);
+}
+
 }  // namespace
+
+InputCodeset inputCodesetOfLocale() {
+    static_assert(__STDC_ISO_10646__, "wide characters are Unicode code points");
+    if (MB_CUR_MAX > 1) return {};
+    std::array<char32_t, 128> unicode{};
+    bool any = false;
+    for (int byte = 128; byte < 256; ++byte) {
+        wint_t wide = btowc(byte);
+        unicode[static_cast<std::size_t>(byte - 128)] =
+            wide == WEOF ? InputCodeset::kNoCharacter : static_cast<char32_t>(wide);
+        any = any || wide != WEOF;
+    }
+    // A set with nothing above 127 (ASCII, under the C locale) is most often a
+    // terminal that sends UTF-8 all the same.
+    if (!any) return {};
+    return InputCodeset::singleByte(unicode);
+}
+
+bool terminalTypeShowsTheScreen(const char* term) {
+    std::string_view type = term == nullptr ? "" : term;
+    return !type.empty() && type != "unknown" && type != "dumb" && !type.starts_with("dumb-");
+}
 
 Charset charsetOfLocale() {
     std::setlocale(LC_CTYPE, "");
@@ -42,6 +88,7 @@ Charset charsetOfLocale() {
 }
 
 void start(int, char**) {
+    openClosedStandardHandles();
     // The screen and keys are the controlling terminal's, whatever standard input
     // and output are.
     // Non-blocking, so that a read cut short by a stop (SIGTTIN in the background)
@@ -51,11 +98,14 @@ void start(int, char**) {
         needATerminal(errno == ENXIO ? "there is no controlling terminal" : std::strerror(errno));
     }
     if (!isatty(tty)) needATerminal("/dev/tty is not a terminal");
+    // Before anything is sent to it: such a terminal would show the sequences as text.
+    const char* term = std::getenv("TERM");
+    if (!terminalTypeShowsTheScreen(term)) cannotShowTheScreen(term);
 
     Charset charset = charsetOfLocale();
     // Handlers first, so that no signal can find the terminal raw and unguarded.
     if (!signals::install(gGuard)) needATerminal(std::strerror(errno));
-    CursorDialect cursorDialect = cursorDialectOf(std::getenv("TERM"));
+    CursorDialect cursorDialect = cursorDialectOf(term);
     gGuard.setCursorReset(cursorResetSequence(cursorDialect));
     if (!gGuard.enter(tty)) {
         int error = errno;
@@ -71,12 +121,14 @@ void start(int, char**) {
     traits.charset = charset;
     traits.depth = colourDepthOf(std::getenv("COLORTERM"));
     traits.cursorDialect = cursorDialect;
-    traits.erasesInColour =
-        erasesInColourFor(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+    traits.erasesInColour = erasesInColourFor(term, std::getenv("STY"), std::getenv("TMUX"));
     gDevice.emplace(tty, traits, gGuard, std::move(hooks));
+    gDevice->setInputCodeset(inputCodesetOfLocale());
     gDevice->probeRepeats();
     platform::setConsoleDevice(&*gDevice);
+    setConsoleForClosedHandles(tty);
     platform::setProcess(&processServices());
+    setTerminalOutputObserver([](std::string_view text) { gDevice->plainOutput(text); });
     // A way out that forgot the restore still leaves a usable terminal.
     std::atexit([] {
         if (gDevice) gDevice->restore();

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::posix {
@@ -18,6 +20,9 @@ namespace platform::posix {
 namespace {
 
 std::vector<std::string> gCommandTail;
+bool gClosedAtStart[3] = {false, false, false};
+int gConsole = -1;
+std::function<void(std::string_view)> gTerminalOutputObserver;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -171,6 +176,91 @@ void defaultSignals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The program file the last probe found, held open for the start.
+struct ProbedProgram {
+    std::string fullName;  // the DOS name it was probed by
+    std::string path;
+    int fd = -1;
+
+    void release() {
+        if (fd >= 0) close(fd);
+        *this = {};
+    }
+};
+
+ProbedProgram gProbed;
+
+// Whether this user may run the file open on `fd`: asked of the descriptor, so of
+// the very file that will run. Where the system cannot answer for a descriptor,
+// its name under /proc stands for it.
+bool mayRun(int fd) {
+    if (faccessat(fd, "", X_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return true;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return faccessat(AT_FDCWD, self.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+// Opens a program file to run it from the descriptor; -1 and `error` when it will
+// not do. It is opened for reading where this user may read it, to read its
+// header; a file that may be run but not read (mode 711) is opened only as a
+// reference to the file, and runs all the same, as the system would run it.
+int openProgramFile(const std::string& path, FileError& error) {
+    // Not blocking: a FIFO under the program's name must not hang the hand-over.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    bool readable = fd >= 0;
+    if (!readable && errno == EACCES) fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        error = fileErrorOf(errno);
+        return -1;
+    }
+    error = FileError::None;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = FileError::NotFound;
+    } else if (readable) {
+        // The header tells the system how to load the program; a file shorter than
+        // any header is left for the start to refuse.
+        char header[64];
+        ssize_t n;
+        do {
+            n = read(fd, header, sizeof header);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) error = fileErrorOf(errno);
+    }
+    // A file this user may read but not run is refused here, while the report can
+    // still be read, and not after the terminal is given up.
+    if (error == FileError::None && !mayRun(fd)) error = FileError::AccessDenied;
+    if (error != FileError::None) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Runs the probed file from its descriptor; returns only when that failed.
+//
+// A script is read by its interpreter, which needs a name to open it by: the
+// system refuses a script whose descriptor closes on exec (ENOENT). It is then
+// run by its name while that still names the probed file, so that it sees its own
+// name as $0 and no descriptor of ours stays open in it. If the name has been
+// given to another file since the probe, the probed script runs all the same, as
+// /dev/fd/N, its descriptor left open for the interpreter.
+void runProgramFile(const ProbedProgram& program, char** arguments) {
+    fexecve(program.fd, arguments, environ);
+    if (errno != ENOENT) return;
+    struct stat probed {};
+    struct stat named {};
+    if (fstat(program.fd, &probed) != 0) return;
+    if (stat(program.path.c_str(), &named) == 0 && named.st_dev == probed.st_dev &&
+        named.st_ino == probed.st_ino) {
+        execve(program.path.c_str(), arguments, environ);
+        return;
+    }
+    int flags = fcntl(program.fd, F_GETFD);
+    if (flags < 0 || fcntl(program.fd, F_SETFD, flags & ~FD_CLOEXEC) != 0) return;
+    fexecve(program.fd, arguments, environ);
+}
+
 class PosixProcess final : public Process {
 public:
     [[noreturn]] void exit(int code) override { std::exit(code); }
@@ -189,61 +279,59 @@ public:
         return DirectoryStatus::Ok;
     }
 
+    // The file is opened once, here, and the start runs that open file: a file put
+    // under the name afterwards (another program, a directory) changes nothing.
     FileError probeProgramFile(std::string_view fullName) override {
+        gProbed.release();
         LocatedFile file = locateDosName(fullName);
         if (file.error != 0) return fileErrorOf(file.error);
-        // Not blocking: a FIFO under the program's name must not hang the hand-over.
-        int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return fileErrorOf(errno);
-        FileError result = FileError::None;
-        struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            result = FileError::NotFound;
-        } else {
-            // The header tells the system how to load the program; a file shorter than
-            // any header is left for the start to refuse.
-            char header[64];
-            ssize_t n;
-            do {
-                n = read(fd, header, sizeof header);
-            } while (n < 0 && errno == EINTR);
-            if (n < 0) result = fileErrorOf(errno);
-            // A file this user may read but not run is refused here, while the
-            // report can still be read, and not after the terminal is given up.
-            if (result == FileError::None &&
-                faccessat(AT_FDCWD, file.path.c_str(), X_OK, AT_EACCESS) != 0) {
-                result = FileError::AccessDenied;
-            }
-        }
-        close(fd);
-        return result;
+        FileError error = FileError::None;
+        int fd = openProgramFile(file.path, error);
+        if (fd < 0) return error;
+        gProbed = {std::string(fullName), std::move(file.path), fd};
+        return FileError::None;
     }
 
     StartFailure startProgram(std::string_view fullName) override {
-        LocatedFile file = locateDosName(fullName);
-        if (file.error != 0) return startFailureOf(file.error);
+        if (gProbed.fd < 0 || gProbed.fullName != fullName) {
+            // Not probed first: found and opened now, and run as found.
+            gProbed.release();
+            LocatedFile file = locateDosName(fullName);
+            if (file.error != 0) return startFailureOf(file.error);
+            int fd = open(file.path.c_str(), O_PATH | O_CLOEXEC);
+            if (fd < 0) return startFailureOf(errno);
+            gProbed = {std::string(fullName), std::move(file.path), fd};
+        }
         std::vector<char*> arguments;
-        arguments.push_back(file.path.data());
+        arguments.push_back(gProbed.path.data());
         for (std::string& argument : gCommandTail) arguments.push_back(argument.data());
         arguments.push_back(nullptr);
         closeOnExecAboveStandardHandles();
         defaultSignals();
-        execve(file.path.c_str(), arguments.data(), environ);
+        runProgramFile(gProbed, arguments.data());
         return startFailureOf(errno);
     }
 
     void writeOutput(std::string_view text) override {
+        int out = gClosedAtStart[STDOUT_FILENO] && gConsole >= 0 ? gConsole : STDOUT_FILENO;
         // On the terminal a report shows in the terminal's own colours, whatever the
         // screen last used (often black on black after the stand-by screen).
-        if (isatty(STDOUT_FILENO) == 1) writeAll(STDOUT_FILENO, "\033[0m");
-        writeAll(STDOUT_FILENO, text);
+        bool terminal = isatty(out) == 1;
+        if (terminal) writeAll(out, "\033[0m");
+        writeAll(out, text);
+        if (terminal && gTerminalOutputObserver) gTerminalOutputObserver(text);
     }
 
     Redirection redirection() override {
-        return {isatty(STDIN_FILENO) != 1, isatty(STDOUT_FILENO) != 1};
+        auto redirected = [](int fd) {
+            return !(gClosedAtStart[fd] && gConsole >= 0) && isatty(fd) != 1;
+        };
+        return {redirected(STDIN_FILENO), redirected(STDOUT_FILENO)};
     }
 
-    // Every descriptor these services open is closed before the call returns.
+    // Every descriptor these services open is closed before the call returns, but
+    // for the program file a probe found: the start runs it, and it is close-on-exec,
+    // so it does not outlive the hand-over.
     void closeAllFiles() override {}
 };
 
@@ -256,6 +344,22 @@ Process& processServices() {
 
 void setCommandLine(int argc, char** argv) {
     gCommandTail.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void openClosedStandardHandles() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number, which is this one: those below it are open by now.
+        if (open("/dev/null", O_RDWR) == fd) gClosedAtStart[fd] = true;
+    }
+}
+
+void setConsoleForClosedHandles(int tty) {
+    gConsole = tty;
+}
+
+void setTerminalOutputObserver(std::function<void(std::string_view)> observer) {
+    gTerminalOutputObserver = std::move(observer);
 }
 
 LocatedFile locateDosName(std::string_view fullName) {

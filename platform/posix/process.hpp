@@ -1,6 +1,7 @@
 // Process and file services for Linux.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,18 @@ Process& processServices();
 
 // Keeps the command line, whose tail a hand-over passes on to the other program.
 void setCommandLine(int argc, char** argv);
+
+// Opens /dev/null on each of the standard handles (0 to 2) that is closed, and
+// remembers which were. Called first of all, before anything else opens a file,
+// so that no descriptor of ours (the terminal, the wake-up pipe) takes a standard
+// handle's number and is written to as standard output.
+void openClosedStandardHandles();
+// The terminal, to which plain output goes when standard output was closed at
+// start: a closed handle counts as the console, never as redirected.
+void setConsoleForClosedHandles(int tty);
+// Told of each plain output that goes to a terminal, so that the terminal's way
+// out knows where that output has left the cursor.
+void setTerminalOutputObserver(std::function<void(std::string_view)> observer);
 
 // The file a full DOS name stands for. Drive C: is the root of the file system; the
 // directories are the current directory when the name gives those, else each part

@@ -56,7 +56,7 @@ bool RawModeGuard::enter(int fd) {
         rawModes_.c_cflag |= CS8;
         rawModes_.c_cc[VMIN] = 1;
         rawModes_.c_cc[VTIME] = 0;
-        setLeaveCursor(1, 1);
+        setLeaveRow(0, false);
     }
     wanted_.store(true);
     // Started in the background, this stops on SIGTTOU until brought to the
@@ -100,7 +100,7 @@ void RawModeGuard::suspend() noexcept {
     leaveRaw();
 }
 
-void RawModeGuard::setLeaveCursor(int row, int column) noexcept {
+void RawModeGuard::setLeaveRow(int row, bool lineFeed) noexcept {
     int next = 1 - activeLeave_.load();
     Text& text = leave_[static_cast<std::size_t>(next)];
     char* at = text.bytes.data();
@@ -108,10 +108,10 @@ void RawModeGuard::setLeaveCursor(int row, int column) noexcept {
     if (row > 0) {
         at = appendText(at, "\033[");
         at = appendNumber(at, row);
-        at = appendText(at, ";");
-        at = appendNumber(at, column);
         at = appendText(at, "H");
     }
+    // Sent while output processing is still off: the carriage return is ours.
+    if (lineFeed) at = appendText(at, "\r\n");
     for (std::size_t i = 0; i < cursorResetSize_; ++i) *at++ = cursorReset_[i];
     at = appendText(at, "\033[?25h");
     text.size = static_cast<std::size_t>(at - text.bytes.data());

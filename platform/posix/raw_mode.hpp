@@ -19,7 +19,7 @@ public:
     bool enter(int fd);
 
     // Modes back as found, cursor shown in the terminal's own shape at the leave
-    // position, attributes reset, autowrap on; the screen keeps its contents.
+    // row, attributes reset, autowrap on; the screen keeps its contents.
     // Idempotent and async-signal-safe. Final: resume() does nothing after it.
     void restore() noexcept;
     // The same for a stop (SIGTSTP); resume() undoes it.
@@ -28,9 +28,12 @@ public:
     // ours (we are its foreground). Async-signal-safe.
     bool resume() noexcept;
 
-    // Where restore() leaves the cursor (1-based), so the last screen stays whole
-    // and the shell goes on from the cursor; row 0: where the terminal has it.
-    void setLeaveCursor(int row, int column) noexcept;
+    // Where restore() leaves the cursor, so that the last screen stays whole and
+    // the shell goes on below it: column 1 of terminal row `row` (1-based), or with
+    // row 0 where the terminal has it (after plain output); then, with `lineFeed`, a
+    // carriage return and line feed, for the row below the last one (the terminal
+    // scrolls) or below plain output that has not ended its line.
+    void setLeaveRow(int row, bool lineFeed) noexcept;
     // The sequence (at most 16 bytes) that gives the cursor the terminal's own shape
     // again; set before enter().
     void setCursorReset(std::string_view sequence) noexcept;

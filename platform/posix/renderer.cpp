@@ -1036,8 +1036,7 @@ void Renderer::drawNotice() {
     // The notice is no part of the model: all of it counts as unknown.
     forgetContents();
     shown_.penKnown = false;
-    leaveRow_ = std::min(row, std::max(size_.rows - 1, 0));
-    leaveColumn_ = 0;
+    leaveRow_ = row + 1;
     noticeShown_ = true;
 }
 
@@ -1052,11 +1051,27 @@ Renderer::Pen Renderer::clearingPen(std::uint8_t bg) const {
     return pen;
 }
 
+// The screen row (1-based) on which the shell may go on without writing over
+// anything the program leaves standing: below the last row that shows a
+// character, and at the model's cursor or lower (the exit screen leaves its
+// cursor a row further down). Blank cells that only show a colour do not count.
+int Renderer::rowBelowText(const console::Screen& screen, const Layout& layout) {
+    int below = 1;
+    for (int row = layout.rows; row >= 1 && below == 1; --row) {
+        for (int column = 1; column <= console::kColumns; ++column) {
+            char ch = screen.cellAt(row, column).ch;
+            if (ch != ' ' && ch != '\0' && ch != '\xFF') {
+                below = row + 1;
+                break;
+            }
+        }
+    }
+    return std::max(below, std::clamp(screen.cursorRow(), 1, layout.rows));
+}
+
 void Renderer::placeCursor(const console::Screen& screen, const Layout& layout) {
     int row = std::clamp(screen.cursorRow(), 1, layout.rows) - 1 + layout.top;
     int column = std::clamp(screen.cursorColumn(), 1, console::kColumns) - 1 + layout.left;
-    leaveRow_ = row;
-    leaveColumn_ = column;
     if (!screen.cursorVisible()) {
         if (cursorShown_ != Known::No) out_ += "\033[?25l";
         cursorShown_ = Known::No;
@@ -1178,6 +1193,7 @@ std::size_t Renderer::present(const console::Screen& screen) {
     }
     out_ += body;
     placeCursor(screen, layout);
+    leaveRow_ = layout.top + rowBelowText(screen, layout);
     if (!out_.empty()) sink_(out_);
     return out_.size();
 }

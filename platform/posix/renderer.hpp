@@ -102,10 +102,11 @@ public:
     // The size as drawn: the terminal's, bounded.
     TerminalSize size() const { return size_; }
     const TerminalTraits& traits() const { return traits_; }
-    // 1-based terminal position where the model's cursor stands (column 81 shown at
-    // 80), or below the notice; where the cursor is left when the program ends.
-    int leaveRow() const { return leaveRow_ + 1; }
-    int leaveColumn() const { return leaveColumn_ + 1; }
+    // Where the shell goes on when the program ends: the 1-based terminal row below
+    // all the text shown (the screen's, or the notice's), and not above the row of
+    // the model's cursor; column 1. One past the terminal's last row when the text
+    // reaches down to it.
+    int leaveRow() const { return leaveRow_; }
 
     struct Pen {
         std::uint8_t fg = 7, bg = 0;  // bg 0-15: the border may be a bright colour
@@ -140,6 +141,7 @@ private:
     void drawNotice();
     Pen clearingPen(std::uint8_t bg) const;
     void placeCursor(const console::Screen& screen, const Layout& layout);
+    static int rowBelowText(const console::Screen& screen, const Layout& layout);
     void forgetContents();
 
     TerminalTraits traits_;
@@ -151,7 +153,7 @@ private:
     Known cursorShown_ = Known::Unknown;
     int cursorStyle_ = -1;  // last DECSCUSR sent, -1 unknown
     bool noticeShown_ = false;
-    int leaveRow_ = 0, leaveColumn_ = 0;
+    int leaveRow_ = 1;
 };
 
 // A sink that writes to a descriptor (a pipe, say), every byte however short the

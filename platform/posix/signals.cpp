@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 
 namespace platform::posix::signals {
 
@@ -19,10 +21,52 @@ std::atomic<bool> gResized{false};
 std::atomic<bool> gContinued{false};
 bool gInstalled = false;
 
+// What the handlers do for each signal.
+enum class Role : std::uint8_t {
+    None,      // left as it is: cannot be caught, stops at the terminal's word, or does nothing
+    Break,     // SIGINT: Ctrl-Break
+    Resize,    // SIGWINCH
+    Continue,  // SIGCONT
+    Stop,      // SIGTSTP
+    End,       // the default ends the process: the terminal back first, then that end
+    Crash,     // a fault of our own (or one sent as if it were)
+};
+
+// Taken from the default actions, not from a list of the signals that end: only
+// these do not end the process, so every other number, the real-time signals
+// included, does.
+Role roleOf(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return Role::Break;
+        case SIGWINCH:
+            return Role::Resize;
+        case SIGCONT:
+            return Role::Continue;
+        case SIGTSTP:
+            return Role::Stop;
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGFPE:
+        case SIGILL:
+        case SIGABRT:
+            return Role::Crash;
+        case SIGKILL:
+        case SIGSTOP:
+        // Reading or setting the terminal from the background stops us until `fg`,
+        // as it stops any full-screen program.
+        case SIGTTIN:
+        case SIGTTOU:
+        case SIGCHLD:
+        case SIGURG:
+            return Role::None;
+        default:
+            return Role::End;
+    }
+}
+
 struct Watched {
-    int signal;
-    bool keepIgnored;  // left alone when inherited as ignored
-    void (*handler)(int, siginfo_t*, void*);
+    Role role = Role::None;
     struct sigaction old {};
     bool installed = false;
 };
@@ -34,26 +78,12 @@ void onStop(int, siginfo_t*, void*);
 void onEnd(int, siginfo_t*, void*);
 void onFatal(int, siginfo_t*, void*);
 
-std::array<Watched, 12> gWatched = {{
-    {SIGINT, true, onBreak},
-    {SIGWINCH, false, onResize},
-    {SIGCONT, false, onContinue},
-    {SIGTSTP, true, onStop},
-    {SIGTERM, true, onEnd},
-    {SIGHUP, true, onEnd},
-    {SIGQUIT, true, onEnd},
-    {SIGSEGV, false, onFatal},
-    {SIGABRT, false, onFatal},
-    {SIGBUS, false, onFatal},
-    {SIGFPE, false, onFatal},
-    {SIGILL, false, onFatal},
-}};
+// Indexed by signal number.
+std::array<Watched, NSIG> gWatched{};
 
 Watched* watched(int signal) {
-    for (Watched& w : gWatched) {
-        if (w.signal == signal) return &w;
-    }
-    return nullptr;
+    if (signal <= 0 || signal >= NSIG) return nullptr;
+    return &gWatched[static_cast<std::size_t>(signal)];
 }
 
 void wake() noexcept {
@@ -90,13 +120,32 @@ void unblock(int signal) noexcept {
     _exit(128 + signal);
 }
 
-void install(Watched& w) {
+void (*handlerOf(Role role))(int, siginfo_t*, void*) {
+    switch (role) {
+        case Role::Break:
+            return onBreak;
+        case Role::Resize:
+            return onResize;
+        case Role::Continue:
+            return onContinue;
+        case Role::Stop:
+            return onStop;
+        case Role::End:
+            return onEnd;
+        case Role::Crash:
+        case Role::None:  // never installed
+            break;
+    }
+    return onFatal;
+}
+
+void install(int signal, const Watched& w) {
     struct sigaction action {};
-    action.sa_sigaction = w.handler;
+    action.sa_sigaction = handlerOf(w.role);
     action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
     // Nothing else of ours runs in the middle of a handler.
     sigfillset(&action.sa_mask);
-    sigaction(w.signal, &action, nullptr);
+    sigaction(signal, &action, nullptr);
 }
 
 void onBreak(int, siginfo_t*, void*) {
@@ -132,10 +181,13 @@ void onStop(int signal, siginfo_t*, void*) {
     sigemptyset(&pending);
     if (sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) raise(SIGSTOP);
     // Continued: SIGCONT's handler runs when this returns.
-    if (Watched* w = watched(signal)) install(*w);
+    if (Watched* w = watched(signal)) install(signal, *w);
     errno = saved;
 }
 
+// Every other signal that ends the process (TERM, HUP, QUIT, PIPE, ALRM, USR1, the
+// real-time ones...): the terminal back, then that same end, so that the parent
+// learns the true cause.
 void onEnd(int signal, siginfo_t*, void*) {
     restoreTerminal();
     dieOf(signal);
@@ -172,10 +224,20 @@ bool install(RawModeGuard& guard) {
     if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     gGuard.store(&guard);
     ensureAltStack();
-    for (Watched& w : gWatched) {
-        sigaction(w.signal, nullptr, &w.old);
-        if (w.keepIgnored && w.old.sa_handler == SIG_IGN) continue;
-        install(w);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        Watched& w = gWatched[static_cast<std::size_t>(signal)];
+        w.role = roleOf(signal);
+        // The C library keeps a few numbers below the real-time ones for itself
+        // and refuses them here.
+        if (w.role == Role::None || sigaction(signal, nullptr, &w.old) != 0) continue;
+        // A signal inherited as ignored (INT, QUIT under a shell's `&`, HUP under
+        // nohup, PIPE) stays ignored; a fault cannot be. One that ends the process
+        // but already has a handler (a profiler's SIGPROF, set before main) is
+        // left to it.
+        bool ignored = w.old.sa_handler == SIG_IGN;
+        if ((w.role == Role::Break || w.role == Role::Stop) && ignored) continue;
+        if (w.role == Role::End && w.old.sa_handler != SIG_DFL) continue;
+        install(signal, w);
         w.installed = true;
     }
     gInstalled = true;
@@ -184,8 +246,9 @@ bool install(RawModeGuard& guard) {
 
 void uninstall() noexcept {
     if (!gInstalled) return;
-    for (Watched& w : gWatched) {
-        if (w.installed) sigaction(w.signal, &w.old, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        Watched& w = gWatched[static_cast<std::size_t>(signal)];
+        if (w.installed) sigaction(signal, &w.old, nullptr);
         w.installed = false;
     }
     gInstalled = false;

@@ -172,7 +172,10 @@ void TerminalDevice::hangUp() {
 
 void TerminalDevice::render(const console::Screen& screen) {
     renderer_.present(screen);
-    guard_.setLeaveCursor(renderer_.leaveRow(), renderer_.leaveColumn());
+    // Below the terminal's last row only a line feed on it gets to.
+    int row = renderer_.leaveRow();
+    int last = renderer_.size().rows;
+    guard_.setLeaveRow(std::min(row, last), row > last);
 }
 
 void TerminalDevice::present(const console::Screen& screen) {
@@ -216,8 +219,10 @@ bool TerminalDevice::takeByte(std::uint8_t byte) {
     Millis now = hooks_.now();
     if (auto key = decoder_.expire(now)) keys_.push_back(*key);
     KeyDecoder::Result result = decoder_.feed(byte, now);
-    if (result.status == KeyDecoder::Status::Key) keys_.push_back(result.key);
-    if (result.status == KeyDecoder::Status::Bell) send("\a");
+    if (result.status == KeyDecoder::Status::Key) {
+        keys_.push_back(result.key);
+        if (result.then.kind != KeyEvent::Kind::None) keys_.push_back(result.then);
+    }
     return !keys_.empty();
 }
 
@@ -291,10 +296,14 @@ ClockReading TerminalDevice::clock() {
 }
 
 // Plain output moves the terminal's cursor from here on; the restore leaves it
-// where that output ends.
+// where that output ends, on a line of its own.
 void TerminalDevice::releaseScreen() {
     released_ = true;
-    guard_.setLeaveCursor(0, 0);
+    guard_.setLeaveRow(0, false);
+}
+
+void TerminalDevice::plainOutput(std::string_view text) {
+    if (released_ && !text.empty()) guard_.setLeaveRow(0, text.back() != '\n');
 }
 
 void TerminalDevice::restore() {

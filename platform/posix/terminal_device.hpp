@@ -43,6 +43,11 @@ public:
     ClockReading clock() override;
     void restore() override;
     void releaseScreen() override;
+    // Plain output went to the terminal (standard output being the same one).
+    void plainOutput(std::string_view text);
+
+    // How bytes above 127 are read: the locale's character set (UTF-8 until told).
+    void setInputCodeset(const InputCodeset& codeset) { decoder_.setCodeset(codeset); }
 
     const Renderer& renderer() const { return renderer_; }
 

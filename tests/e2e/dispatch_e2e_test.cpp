@@ -1,12 +1,13 @@
 // A user's roads through the whole program: the menu, its choices and back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/param_names.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -87,7 +88,10 @@ TEST_P(WrongEntry, RingsOnceBeforeClearingAndRedrawsTheMenuGrey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, WrongEntry,
-                         ::testing::Values("", "0", "6", "x", "10", "55", "1x"));
+                         ::testing::Values("", "0", "6", "x", "10", "55", "1x"),
+                         [](const auto& test) {
+                             return "Typed_" + testing_support::nameOf(test.param);
+                         });
 
 TEST(Dispatch, TwoWrongEntriesRingTwiceAndTheFrameStaysGrey) {
     Session s;
@@ -208,11 +212,9 @@ TEST(Dispatch, ExitFromAGreyMenuShowsTheExitScreenAndEndsWith0) {
 }
 
 TEST(Dispatch, ReturnFromAGreyMenuShowsTheStandByScreen) {
-    std::string dir = ::testing::TempDir() + "sectiii-dispatch-empty";
-    std::string command = "mkdir -p '" + dir + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing_support::TempDir dir;  // no TOLVARE.EXE in it
     e2e::Options o;
-    o.cwd = dir;
+    o.cwd = dir.path;
     Session s(o);
     waitForMenu(s);
     s.send("6\r");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -34,21 +36,7 @@ constexpr const char* kStandBy = "\" PLEASE STAND BY, RETURNING TO SECTION I \""
 constexpr const char* kPrompt = "Hit any key to return to system";
 constexpr const char* kAddress = " at address [0-9A-F]{4}:[0-9A-F]{4} *";
 
-// A directory of the test's own, removed with everything in it.
-struct TempDir {
-    TempDir() {
-        char pattern[] = "/tmp/sectiii-e2e-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, ignored);
-        fs::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using testing_support::TempDir;
 
 void writeFile(const std::string& path, const std::string& text, fs::perms mode) {
     std::ofstream(path) << text;
@@ -151,6 +139,29 @@ TEST(ReturnToSectionOneEndToEnd, AResizeKeepsTheReportStanding) {
     EXPECT_EQ(s.cursorColumn(), 1);
 }
 
+// Started with no standard handles at all: they hold /dev/null from the start, so
+// nothing of the program's own takes their numbers, and a closed standard output
+// counts as the console: the report is still seen and waits for its key.
+TEST(ReturnToSectionOneEndToEnd, WithTheStandardHandlesClosedTheReportIsStillSeen) {
+    TempDir dir;
+    e2e::Options options;
+    options.closeStandardHandles = true;
+    options.cwd = dir.path;
+    Session s(options);
+    waitForMenu(s);
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code ignored;
+        std::string where = "/proc/" + std::to_string(s.pid()) + "/fd/" + std::to_string(fd);
+        EXPECT_EQ(fs::read_symlink(where, ignored), fs::path("/dev/null")) << fd;
+    }
+    s.send("5\r");
+    expectReportWithPrompt(s, "File not found");
+    s.send("x");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_EQ(s.cursorRow(), 17);
+    expectTerminalBack(s);
+}
+
 TEST(ReturnToSectionOneEndToEnd, ATolvareOnTheSearchPathIsNotLookedFor) {
     TempDir dir, bin;
     writeFile(bin / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));
@@ -188,36 +199,52 @@ TEST(ReturnToSectionOneEndToEnd, ADeletedCurrentDirectoryIsADeviceUnavailable) {
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
 
-// Denied either way: a directory this user may not enter, or a file it may not read.
-class UnreadableTolvare : public ::testing::TestWithParam<bool> {};
+// The mode that gives the user who runs the program `bits` (4 read, 1 run) on a
+// file or directory. Under root, who may read every file, that user is nobody and
+// gets the bits of others; any other user owns the files and gets the owner's.
+fs::perms modeFor(unsigned bits) {
+    return geteuid() == 0 ? fs::perms(0700 | bits << 3 | bits)
+                          : fs::perms(bits << 6 | bits << 3 | bits);
+}
 
-TEST_P(UnreadableTolvare, IsAPathFileAccessError) {
-    const bool fileItself = GetParam();
+struct AccessCase {
+    const char* name;
+    unsigned directoryBits;  // for the current directory
+    unsigned fileBits;       // for TOLVARE.EXE
+    bool runs;               // else the report "Path/File access error"
+};
+
+// Shown by its name, so that the test's name stays the same from build to build.
+void PrintTo(const AccessCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TolvareAccess : public ::testing::TestWithParam<AccessCase> {};
+
+// TOLVARE.EXE is a copy of the shell, which the command-line tail tells to exit
+// with 42. What the system would run is run, readable or not; the rest is denied.
+TEST_P(TolvareAccess, RunsWhatTheSystemWouldRunAndDeniesTheRest) {
+    const AccessCase& c = GetParam();
     TempDir dir;
-    writeFile(dir / "TOLVARE.EXE", "#!/bin/sh\nexit 3\n", fs::perms(0755));
+    std::error_code copied;
+    fs::copy_file("/bin/sh", dir / "TOLVARE.EXE", copied);
+    ASSERT_FALSE(copied) << copied.message();
     e2e::Options options;
+    options.args = {"-c", "exit 42"};
     TempDir binaryCopy;
     if (geteuid() == 0) {
-        // Root reads every file: run as nobody, in a directory nobody may enter.
-        std::error_code copied;
+        // Run as nobody, from a copy of the program that nobody may run.
         fs::copy_file(SECTIII_BINARY, binaryCopy / "sectiii", copied);
         ASSERT_FALSE(copied) << copied.message();
         fs::permissions(binaryCopy.path, fs::perms(0755));
         fs::permissions(binaryCopy / "sectiii", fs::perms(0755));
-        if (fileItself) {
-            fs::permissions(dir.path, fs::perms(0755));
-            fs::permissions(dir / "TOLVARE.EXE", fs::perms(0311));  // runnable, not readable
-        } else {
-            fs::permissions(dir.path, fs::perms(0700));
-        }
         options.program = binaryCopy / "sectiii";
         options.runAsUid = 65534;
         options.runAsGid = 65534;
-    } else {
-        fs::permissions(dir / "TOLVARE.EXE", fs::perms::none);
-        if (access((dir / "TOLVARE.EXE").c_str(), R_OK) == 0) {
-            GTEST_SKIP() << "this user reads even a file without permissions";
-        }
+    }
+    fs::permissions(dir / "TOLVARE.EXE", modeFor(c.fileBits));
+    if (geteuid() != 0 && c.fileBits == 1 && access((dir / "TOLVARE.EXE").c_str(), R_OK) == 0) {
+        GTEST_SKIP() << "this user reads even a file without read permission";
     }
     options.cwd = dir.path;
     Session s(options);
@@ -231,16 +258,25 @@ TEST_P(UnreadableTolvare, IsAPathFileAccessError) {
         FAIL() << "the program ended at start: " << status << "\n" << s.screenText();
     }
     waitForMenu(s);
+    fs::permissions(dir.path, modeFor(c.directoryBits));
     s.send("5\r");
+    if (c.runs) {
+        EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 42) << s.screenText();
+        expectStandByLine(s);
+        expectOtherRowsBlank(s, {});
+        return;
+    }
     expectReportWithPrompt(s, "Path/File access error");
     s.send("k");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Denied, UnreadableTolvare, ::testing::Values(false, true),
-                         [](const auto& param) {
-                             return std::string(param.param ? "File" : "Directory");
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, TolvareAccess,
+                         ::testing::Values(AccessCase{"DirectoryNotEntered", 4, 5, false},
+                                           AccessCase{"FileNeitherReadNorRun", 5, 0, false},
+                                           AccessCase{"FileReadButNotRun", 5, 4, false},
+                                           AccessCase{"ExecuteOnlyFile", 5, 1, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The lowest descriptor number the process does not use.
 int lowestFreeDescriptor(pid_t pid) {
@@ -332,7 +368,11 @@ TEST_P(NoProgram, EndsWithR6006And255) {
 
 INSTANTIATE_TEST_SUITE_P(Files, NoProgram,
                          ::testing::Values("plain words, no program\n",
-                                           "#!/no/such/interpreter\nexit 0\n"));
+                                           "#!/no/such/interpreter\nexit 0\n"),
+                         [](const auto& test) {
+                             return std::string(test.param[0] == '#' ? "MissingInterpreter"
+                                                                     : "PlainWords");
+                         });
 
 // While it lives, the program is started with SIGUSR1 ignored and SIGUSR2 blocked,
 // as a careless parent might leave them.

@@ -2,16 +2,27 @@
 // controlling terminal's whatever standard input and output are, the character
 // set follows the locale, and every ending signal leaves the terminal as found.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -53,7 +64,8 @@ std::string fileText(const std::string& path) {
 constexpr const char* kLeaveSignalsAlone = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
 
 TEST(PosixTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAre) {
-    std::string out = ::testing::TempDir() + "sectiii-stdout.txt";
+    testing_support::TempDir dir;
+    std::string out = dir / "stdout";
     Options o;
     o.stdinFile = "/dev/null";
     o.stdoutFile = out;
@@ -66,15 +78,14 @@ TEST(PosixTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAr
     expectTerminalAsFound(s);
 }
 
-TEST(PosixTerminal, TheLastScreenStandsWithTheCursorWhereTheProgramLeftIt) {
+// Where the cursor is left: ways_out_e2e_test.cpp.
+TEST(PosixTerminal, TheLastScreenStandsAndTheTerminalIsAsFound) {
     Session s;
     waitForMenu(s);
     std::string frame = s.row(1);
     s.send("\x03");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
     EXPECT_EQ(s.row(1), frame);
-    EXPECT_EQ(s.cursorRow(), 20);
-    EXPECT_EQ(s.cursorColumn(), 61);  // just after "*Break*"
     EXPECT_TRUE(s.cursorVisible());
     expectTerminalAsFound(s);
 }
@@ -89,30 +100,142 @@ TEST(PosixTerminal, WithoutAUtf8LocaleTheScreenIsPlainAscii) {
     for (unsigned char byte : s.output()) ASSERT_LT(byte, 0x80);
 }
 
-struct FatalCase {
-    const char* name;
-    int signal;
+// A locale whose character set is ISO-8859-1, made for the test in a directory of
+// its own (the system need have none installed).
+class Latin1Locale {
+public:
+    Latin1Locale() {
+        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                              "/sectiii-locale-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        dir_ = pattern;
+        // It warns of the categories POSIX leaves out; only the character type matters.
+        std::string make = "localedef -c -i POSIX -f ISO-8859-1 '" + dir_ + "/latin1' 2>/dev/null";
+        int ignored = std::system(make.c_str());
+        (void)ignored;
+        made_ = access((dir_ + "/latin1/LC_CTYPE").c_str(), R_OK) == 0;
+    }
+    ~Latin1Locale() {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    bool made() const { return made_; }
+    Options options() const {
+        Options o;
+        o.env = {{"LOCPATH", dir_}, {"LC_ALL", "latin1"}};
+        return o;
+    }
+
+private:
+    std::string dir_;
+    bool made_ = false;
 };
 
-class PosixFatalSignal : public ::testing::TestWithParam<FatalCase> {};
+// Under ISO-8859-1 the terminal sends é as one byte, 0xE9: read in the locale's
+// character set, it is the code page's é (shown as its ASCII stand-in, as all
+// output is outside UTF-8); ©, which the code page lacks, rings the bell.
+TEST(PosixTerminal, TypedBytesAreReadInTheLocalesCharacterSet) {
+    Latin1Locale locale;
+    ASSERT_TRUE(locale.made()) << "localedef could not make an ISO-8859-1 locale";
+    Session s(locale.options());
+    waitForMenu(s);
+    s.send("\xe9");
+    ASSERT_TRUE(s.waitForCursor(20, 55)) << s.screenText();
+    EXPECT_TRUE(s.textAt(20, 52, "? e"));
+    for (int bell = 1; bell <= 2; ++bell) {
+        ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+        s.send("\xa9");
+        ASSERT_TRUE(s.waitUntil([&] { return s.bells() == bell; })) << s.bells();
+    }
+    s.send("\xe9\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 3; }));  // "éé": a wrong entry
+    waitForMenu(s);
+    for (unsigned char byte : s.output()) ASSERT_LT(byte, 0x80);
+}
 
-TEST_P(PosixFatalSignal, PutsTheTerminalBackAndEndsByThatSignal) {
+// Every signal whose default action ends a process, found by trying each number
+// on a child of our own rather than from a list: SIGKILL and SIGSTOP aside, the
+// numbers the C library keeps for itself left out (it refuses to set them), and
+// SIGINT, which the program reads as Ctrl-Break, tested on its own.
+std::vector<int> signalsThatEndAProcess() {
+    std::vector<int> found;
+    for (int number = 1; number < NSIG; ++number) {
+        if (number == SIGKILL || number == SIGSTOP || number == SIGINT) continue;
+        pid_t child = fork();
+        if (child == 0) {
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            struct sigaction fallBack {};
+            fallBack.sa_handler = SIG_DFL;
+            if (sigaction(number, &fallBack, nullptr) != 0) _exit(2);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, number);
+            sigprocmask(SIG_UNBLOCK, &only, nullptr);
+            raise(number);
+            _exit(0);
+        }
+        int status = 0;
+        if (waitpid(child, &status, WUNTRACED) != child) continue;
+        if (WIFSTOPPED(status)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            continue;
+        }
+        if (WIFSIGNALED(status) && WTERMSIG(status) == number) found.push_back(number);
+    }
+    return found;
+}
+
+std::string signalName(int number) {
+    if (number >= SIGRTMIN && number <= SIGRTMAX) {
+        if (number == SIGRTMAX) return "RTMAX";
+        return number == SIGRTMIN ? "RTMIN" : "RTMIN_" + std::to_string(number - SIGRTMIN);
+    }
+    const char* name = sigabbrev_np(number);
+    return name != nullptr ? name : "SIG" + std::to_string(number);
+}
+
+// The modes a new pseudo-terminal has, which the program found at its start.
+termios freshTerminalModes() {
+    int master = -1, slave = -1;
+    termios modes{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(slave, &modes);
+        close(master);
+        close(slave);
+    }
+    return modes;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b) &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, PutsTheTerminalBackAndEndsByThatSignal) {
+    const int number = GetParam();
     Options o;
     o.env = {{"ASAN_OPTIONS", kLeaveSignalsAlone}};
     Session s(o);
     waitForMenu(s);
-    kill(s.pid(), GetParam().signal);
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 128 + GetParam().signal);
+    ASSERT_EQ(kill(s.pid(), number), 0);
+    int status = s.waitExit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_TRUE(sameModes(s.modes(), freshTerminalModes()));
     EXPECT_TRUE(s.cursorVisible());
+    EXPECT_TRUE(s.penIsPlain());
     expectTerminalAsFound(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PosixFatalSignal,
-                         ::testing::Values(FatalCase{"ABRT", SIGABRT}, FatalCase{"BUS", SIGBUS},
-                                           FatalCase{"FPE", SIGFPE}, FatalCase{"ILL", SIGILL},
-                                           FatalCase{"SEGV", SIGSEGV}),
-                         [](const ::testing::TestParamInfo<FatalCase>& param) {
-                             return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(signalsThatEndAProcess()),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return signalName(param.param);
                          });
 
 // The program started by a shell that ignores a signal (as `nohup` and `&` do).

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +122,11 @@ Session::Session(Options options)
         for (auto& u : options.unsetEnv) drop = drop || u == name;
         if (!drop) envStrings.push_back(entry);
     }
-    if (!hasEnv("TERM")) envStrings.push_back("TERM=xterm-256color");
+    auto unset = [&](const std::string& name) {
+        return std::find(options.unsetEnv.begin(), options.unsetEnv.end(), name) !=
+               options.unsetEnv.end();
+    };
+    if (!hasEnv("TERM") && !unset("TERM")) envStrings.push_back("TERM=xterm-256color");
     if (!hasEnv("LC_ALL") && !hasEnv("LANG")) envStrings.push_back("LC_ALL=C.UTF-8");
     for (auto& [k, v] : options.env) {
         std::string entry = k;
@@ -166,6 +171,9 @@ Session::Session(Options options)
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) {
+        // The ends by signal under test leave no core files behind.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         if (!options.inheritSignals) {
             for (int sig = 1; sig < 32; ++sig) {
                 if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
@@ -200,11 +208,18 @@ Session::Session(Options options)
                 _exit(125);
             }
         }
+        if (options.closeStandardHandles) {
+            for (int fd = 0; fd <= 2; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
+    // With no descriptor of the terminal's open in the program until it opens
+    // /dev/tty, the master side would read as hung up meanwhile.
+    if (options.closeStandardHandles)
+        heldSlave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
 Session::~Session() {
@@ -213,6 +228,7 @@ Session::~Session() {
         waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
+    if (heldSlave_ >= 0) close(heldSlave_);
     vterm_free(vt_);
 }
 
@@ -255,8 +271,10 @@ void Session::send(std::string_view bytes) {
         ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {
-                pollfd p{master_, POLLOUT, 0};
-                poll(&p, 1, 100);
+                // The program's input is full: what it writes meanwhile is read, as a
+                // terminal would, so that neither side waits on the other for ever.
+                pollfd p{master_, POLLOUT | POLLIN, 0};
+                if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN) != 0) readSome(0ms);
                 continue;
             }
             return;
@@ -433,6 +451,41 @@ bool Session::sleepsInPoll() const {
     std::string where;
     std::getline(wchan, where);
     return processState(pid_) == 'S' && where.find("poll") != std::string::npos;
+}
+
+bool Session::penIsPlain() const {
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermValue value{};
+    for (VTermAttr attr :
+         {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
+        vterm_state_get_penattr(state, attr, &value);
+        if (value.boolean != 0) return false;
+    }
+    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+    if (value.number != 0) return false;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) return false;
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    return VTERM_COLOR_IS_DEFAULT_BG(&value.color);
+}
+
+bool Session::waitsForKey() const {
+    if (processState(pid_) != 'S') return false;
+    std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number, fds, count, timeout;
+    syscall >> number >> fds >> count >> timeout;
+    constexpr std::string_view kPoll = "7", kPpoll = "271";  // x86-64 system call numbers
+    return (number == kPoll && timeout == "0xffffffff") || (number == kPpoll && timeout == "0x0");
+}
+
+long long Session::bytesRead() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") return value;
+    }
+    return -1;
 }
 
 termios Session::modes() const {

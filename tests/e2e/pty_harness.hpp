@@ -32,7 +32,7 @@ struct Options {
     std::string program = SECTIII_BINARY;
     std::vector<std::string> args;  // after argv[0]
     // Added to (or replacing in) the environment; TERM=xterm-256color and a UTF-8
-    // locale are set unless given here.
+    // locale are set unless given here (or TERM named in unsetEnv).
     std::vector<std::pair<std::string, std::string>> env;
     std::vector<std::string> unsetEnv;
     std::string cwd;         // empty: the test's own directory
@@ -43,6 +43,7 @@ struct Options {
     int runAsGid = -1;
     long openFileLimit = -1;             // >= 0: RLIMIT_NOFILE for the program
     bool noControllingTerminal = false;  // run with no tty at all (setsid, stdio to /dev/null)
+    bool closeStandardHandles = false;   // start with descriptors 0 to 2 closed
     // Keep the signal dispositions and mask of the test process (ignored signals
     // survive exec); otherwise the program starts with all of them at default, as a
     // terminal's shell would start it.
@@ -95,6 +96,9 @@ public:
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
     int cursorShape() const { return cursorShape_; }
+    // What the terminal would write the next character in: its default colours and
+    // no attribute (bold, blink, reverse, underline).
+    bool penIsPlain() const;
     int bells() const { return bells_; }
     const std::string& output() const { return output_; }
     int rows() const { return rows_; }
@@ -112,6 +116,11 @@ public:
     // The program is asleep in poll() (waiting without using the processor), as
     // /proc tells.
     bool sleepsInPoll() const;
+    // Asleep in poll() with no time-out: waiting for a key with nothing else pending
+    // (the wait after a lone Esc, say, has a time-out).
+    bool waitsForKey() const;
+    // Bytes the program has read so far, from its terminal and its own pipes.
+    long long bytesRead() const;
     // The state letter /proc gives a process ('S' asleep, 'T' stopped, ...).
     static char processState(pid_t pid);
 
@@ -124,6 +133,7 @@ private:
     int rows_, columns_;
     pid_t pid_ = -1;
     int master_ = -1;
+    int heldSlave_ = -1;
     bool outputEnded_ = false;
     int waitStatus_ = -1;
     bool reaped_ = false;

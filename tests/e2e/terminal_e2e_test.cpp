@@ -14,6 +14,8 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/param_names.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -49,6 +51,14 @@ bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
     return true;
 }
 
+// A row with the clock's digits masked: the two sessions may draw a second apart.
+std::string withoutClock(std::string row) {
+    if (row.find("TIME:") == std::string::npos) return row;
+    std::replace_if(
+        row.begin(), row.end(), [](char ch) { return ch >= '0' && ch <= '9'; }, '#');
+    return row;
+}
+
 TEST(TerminalSizes, At80x24AllTwentyFourRowsAreTheMenu) {
     Session full;
     waitForMenu(full);
@@ -56,7 +66,9 @@ TEST(TerminalSizes, At80x24AllTwentyFourRowsAreTheMenu) {
     o.rows = 24;
     Session small(o);
     waitForMenu(small);
-    for (int r = 1; r <= 24; ++r) EXPECT_EQ(small.row(r), full.row(r)) << "row " << r;
+    for (int r = 1; r <= 24; ++r) {
+        EXPECT_EQ(withoutClock(small.row(r)), withoutClock(full.row(r))) << "row " << r;
+    }
     EXPECT_EQ(small.pcFg(22, 8), 15);
 }
 
@@ -102,17 +114,40 @@ TEST(TerminalSizes, ResizeWhileTypingKeepsTheLine) {
 TEST(BadInput, PastedTextIsTakenKeyByKeyAndInvalidBytesNeverShow) {
     Session s;
     waitForMenu(s);
-    // 300 characters: the 45 past the line's 255 ring the bell; bytes that are no
-    // UTF-8 are dropped.
+    // 300 characters: the line takes 255, the 45 past it ring the bell, once for
+    // the keys read together; bytes that are no UTF-8 are dropped.
     s.send(std::string(150, 'x') + "\xff\xfe\xc3" + std::string(150, 'y'));
-    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 45; })) << s.bells();
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::string screen = s.screenText();
+        return s.bells() > 0 && std::count(screen.begin(), screen.end(), 'y') == 105;
+    })) << s.screenText();
     std::string screen = s.screenText();
     EXPECT_EQ(screen.find("\xef\xbf\xbd"), std::string::npos) << screen;  // no U+FFFD
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 'x'), 150);
-    EXPECT_EQ(std::count(screen.begin(), screen.end(), 'y'), 105);
+    int bells = s.bells();
+    EXPECT_LE(bells, 3) << "a bell for each key past the line's end";
     s.send("\r");  // a wrong entry: one bell more, and the menu again
-    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 46; }));
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == bells + 1; }));
     waitForMenu(s);
+}
+
+// A paste far longer than the line: a few bells, not one a key, and a Ctrl-C typed
+// after it still acts as soon as the paste has been read.
+TEST(BadInput, ALargePasteRingsFewBellsAndCtrlCStillActs) {
+    constexpr std::size_t kPaste = 100 * 1024;
+    Session s;
+    waitForMenu(s);
+    std::string paste;
+    for (int line = 0; paste.size() < kPaste; ++line) {
+        paste += "pasted line " + std::to_string(line) + ", ";
+    }
+    s.send(paste);
+    s.send("\x03");
+    ASSERT_TRUE(
+        s.waitUntil([&] { return s.screenText().find("*Break*") != std::string::npos; }, 20s))
+        << s.screenText();
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_LT(s.bells(), 100) << "for a paste of " << paste.size() << " bytes";
 }
 
 // The Linux console takes no DECSCUSR (it would show a stray "q"): its own cursor
@@ -208,6 +243,45 @@ TEST(Signals, InterruptOnAPageIsDropped) {
     EXPECT_TRUE(s.textAt(23, 22, "Press SPACE BAR for next page!"));
 }
 
+// Under tmux and screen, Esc and the key typed just after it arrive together.
+TEST(Keys, EscAndTheKeyAfterItTogetherEraseTheLineAndTypeTheKey) {
+    Session s;
+    waitForMenu(s);
+    s.send("12");
+    ASSERT_TRUE(s.waitForText(20, 52, "? 12"));
+    s.send("\0332");
+    ASSERT_TRUE(s.waitForCursor(20, 55)) << s.screenText();
+    EXPECT_TRUE(s.textAt(20, 52, "? 2 ")) << s.screenText();
+    EXPECT_EQ(s.bells(), 0);
+}
+
+TEST(Keys, ShiftTabRingsAtThePromptAsOtherKeysWithNoTaskDo) {
+    Session s;
+    waitForMenu(s);
+    s.send("\033[Z");
+    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; })) << s.bells();
+    s.send("3");
+    ASSERT_TRUE(s.waitForText(20, 52, "? 3")) << s.screenText();
+}
+
+// On a page only the space bar acts, and nothing rings: not even a character code
+// page 437 lacks.
+TEST(Keys, OnAPageCharactersTheCodePageLacksRingNothing) {
+    Session s;
+    openChapterOne(s);
+    std::string page = s.screenText();
+    s.send("\xe2\x82\xac");  // €
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    s.send("\xe6\xbc\xa2\033[Z");  // 漢, Shift-Tab
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    s.drain(50ms);
+    EXPECT_EQ(s.bells(), 0);
+    EXPECT_EQ(s.screenText(), page);
+    s.send(" ");
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText() != page; }));
+    EXPECT_EQ(s.bells(), 0);
+}
+
 TEST(HangUp, ClosingTheTerminalOnAPageEndsTheProgramAtOnce) {
     Session s;
     openChapterOne(s);
@@ -258,9 +332,45 @@ TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
     EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
 }
 
+// A terminal that cannot place the cursor (or says nothing of its type) is told so
+// in one line and sent nothing else.
+struct TerminalTypeCase {
+    const char* name;
+    const char* term;  // nullptr: not set
+};
+
+class TerminalTypeThatCannotShowTheScreen : public ::testing::TestWithParam<TerminalTypeCase> {};
+
+TEST_P(TerminalTypeThatCannotShowTheScreen, GetsOneLineAndExitCode1) {
+    Options o;
+    if (GetParam().term == nullptr) {
+        o.unsetEnv = {"TERM"};
+    } else {
+        o.env = {{"TERM", GetParam().term}};
+    }
+    Session s(o);
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 1);
+    s.drain();
+    const std::string& out = s.output();
+    EXPECT_NE(out.find("cannot show the tutorial"), std::string::npos) << out;
+    EXPECT_NE(out.find("TERM"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.find('\033'), std::string::npos) << "a sequence was sent: " << out;
+    termios modes = s.modes();
+    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalTypeThatCannotShowTheScreen,
+                         ::testing::Values(TerminalTypeCase{"Dumb", "dumb"},
+                                           TerminalTypeCase{"Unset", nullptr},
+                                           TerminalTypeCase{"Empty", ""},
+                                           TerminalTypeCase{"Unknown", "unknown"}),
+                         testing_support::byName);
+
 TEST(NoTerminal, SaysWhatItNeedsOnStandardErrorAndExitsWith1) {
-    std::string out = ::testing::TempDir() + "sectiii-notty.out";
-    std::string err = ::testing::TempDir() + "sectiii-notty.err";
+    testing_support::TempDir dir;
+    std::string out = dir / "out";
+    std::string err = dir / "err";
     Options o;
     o.noControllingTerminal = true;
     o.stdoutFile = out;

@@ -22,7 +22,10 @@ public:
         now_ += platform::posix::Millis(elapsed);
         if (auto key = decoder_.expire(now_)) deliver(*key);
         auto result = decoder_.feed(byte, now_);
-        if (result.status == platform::posix::KeyDecoder::Status::Key) deliver(result.key);
+        if (result.status == platform::posix::KeyDecoder::Status::Key) {
+            deliver(result.key);
+            if (result.then.kind != platform::KeyEvent::Kind::None) deliver(result.then);
+        }
         check();
     }
 

@@ -49,7 +49,8 @@ TEST(TakeEntry, TakesTheEntryFromTheTypedLine) {
     }
 }
 
-// Keys typed at the menu's place (row 20, column 52) against the entry returned.
+// Keys typed at the menu's place (row 20, column 52), one at a time while the
+// program waits, against the entry returned.
 TEST(ReadEntry, EditsTheLineWithTheEditingKeys) {
     struct Step {
         enum { Text, Key } kind;
@@ -72,9 +73,11 @@ TEST(ReadEntry, EditsTheLineWithTheEditingKeys) {
         {{text("abc\x1b"
                "5")},
          "5",
-         0},                                                              // Esc erases
-        {{text("\b")}, "", 1},                                            // nothing to delete
-        {{text("1"), key(scan::F1), key(scan::Up), text("\t")}, "1", 3},  // no task
+         0},                    // Esc erases
+        {{text("\b")}, "", 1},  // nothing to delete
+        {{text("1"), key(scan::F1), key(scan::Up), text("\t"), key(scan::ShiftTab)},
+         "1",
+         4},  // no task
         {{text("ab"), key(scan::Left), key(scan::Left), key(scan::Left)}, "ab", 1},
     };
     for (const Case& c : cases) {
@@ -82,12 +85,14 @@ TEST(ReadEntry, EditsTheLineWithTheEditingKeys) {
         console::moveCursor(20, 52);
         for (const Step& s : c.steps) {
             if (s.kind == Step::Text) {
-                dev.type(s.text);
+                for (const char* t = s.text; *t != 0; ++t) {
+                    dev.pressAtAWait(KeyEvent::character(static_cast<unsigned char>(*t)));
+                }
             } else {
-                dev.pressExtended(s.scan);
+                dev.pressAtAWait(KeyEvent::extended(s.scan));
             }
         }
-        dev.type("\r");
+        dev.pressAtAWait(KeyEvent::character(13));
         console::Entry entry = console::readEntry();
         EXPECT_EQ(entry.view(), c.entry);
         EXPECT_EQ(dev.bells, c.bells) << c.entry;
@@ -138,10 +143,30 @@ TEST(ReadEntry, LineEndingInColumn80BreaksOnceOnEnter) {
 TEST(ReadEntry, MoreThan255CharactersRingTheBell) {
     FakeDevice dev;
     console::moveCursor(1, 1);
-    dev.type(std::string(257, 'z') + "\r");
+    dev.type(std::string(255, 'z'));
+    dev.pressAtAWait(KeyEvent::character('z'));
+    dev.pressAtAWait(KeyEvent::character('z'));
+    dev.pressAtAWait(KeyEvent::character(13));
     console::Entry entry = console::readEntry();
     EXPECT_EQ(entry.size(), 255u);
     EXPECT_EQ(dev.bells, 2);
+}
+
+// Keys read together (a paste) ring the bell once however many have no task, while
+// the screen shows the first of them; the next batch may ring again.
+TEST(ReadEntry, KeysReadTogetherRingTheBellOnce) {
+    FakeDevice dev;
+    console::moveCursor(1, 1);
+    dev.type(std::string(300, 'p'));
+    dev.pressExtended(scan::F1);
+    dev.press(KeyEvent::unknown());
+    dev.pressAtAWait(KeyEvent::extended(scan::Up));
+    dev.pressAtAWait(KeyEvent::character(13));
+    console::Entry entry = console::readEntry();
+    EXPECT_EQ(entry.view(), std::string(255, 'p'));
+    EXPECT_EQ(dev.bells, 2);
+    ASSERT_EQ(dev.bellScreens.size(), 2u);
+    EXPECT_EQ(dev.bellScreens[0].cursorColumn(), 18);  // the line had just filled up
 }
 
 TEST(ReadEntry, InsertingInAFullLineRingsTheBellButOverwritingDoesNot) {
@@ -151,10 +176,12 @@ TEST(ReadEntry, InsertingInAFullLineRingsTheBellButOverwritingDoesNot) {
     dev.pressExtended(scan::Home);
     dev.type("b");  // overwrite: fine
     dev.pressExtended(scan::Ins);
-    dev.type("c\r");  // insert: no room
+    dev.type("c");  // insert: no room
+    dev.pressAtAWait(KeyEvent::character('d'));
+    dev.pressAtAWait(KeyEvent::character(13));
     console::Entry entry = console::readEntry();
     EXPECT_EQ(entry.view().substr(0, 2), "ba");
-    EXPECT_EQ(dev.bells, 1);
+    EXPECT_EQ(dev.bells, 2);
 }
 
 TEST(ReadEntry, CursorShowsOnlyWhileAKeyIsAwaitedAndIsABlockInInsertMode) {

@@ -40,12 +40,19 @@ public:
     }
     void press(platform::KeyEvent key) { keys.push_back(key); }
     void pressExtended(std::uint8_t scan) { keys.push_back(platform::KeyEvent::extended(scan)); }
+    // A key typed only once the program waits for one: after the keys above, each
+    // of these arrives at a wait of its own.
+    void pressAtAWait(platform::KeyEvent key) { atWaits.push_back(key); }
 
     void present(const console::Screen& screen) override {
         ++presents;
         lastPresented = screen;
     }
     platform::KeyEvent nextKey(bool wait) override {
+        if (keys.empty() && wait && !atWaits.empty()) {
+            keys.push_back(atWaits.front());
+            atWaits.pop_front();
+        }
         if (keys.empty()) {
             if (wait) throw OutOfKeys{};
             ++emptyPolls;
@@ -111,6 +118,7 @@ public:
     std::deque<platform::KeyEvent> keys;
     // Keys typed only once the waiting ones have been thrown away.
     std::deque<platform::KeyEvent> keysAfterDiscard;
+    std::deque<platform::KeyEvent> atWaits;
     platform::ClockReading now{2026, 7, 4, 10, 15, 42, 50};
     int presents = 0, bells = 0, clockReads = 0, restores = 0, discarded = 0;
     int emptyPolls = 0, blockingReads = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "leaving/dos_name.hpp"
+#include "tests/param_names.hpp"
 #include "tests/unit/fake_device.hpp"
 
 namespace {
@@ -20,6 +21,10 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os) {
     *os << '"' << c.typed << '"';
+}
+
+std::string typedName(const ::testing::TestParamInfo<NameCase>& info) {
+    return testing_support::nameOf(info.param.typed);
 }
 
 class FullNameOf : public ::testing::TestWithParam<NameCase> {
@@ -58,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(BuiltFromTheCurrentDirectory, FullNameOf,
                                            NameCase{".\\prog", R"(C:\TUTOR\DOS\PROG.EXE)"},
                                            NameCase{"..\\prog", R"(C:\TUTOR\PROG.EXE)"},
                                            NameCase{"sub\\..\\..\\prog", R"(C:\TUTOR\PROG.EXE)"},
-                                           NameCase{"c:tolvare", R"(C:\TUTOR\DOS\TOLVARE.EXE)"}));
+                                           NameCase{"c:tolvare", R"(C:\TUTOR\DOS\TOLVARE.EXE)"}),
+                         typedName);
 
 INSTANTIATE_TEST_SUITE_P(
     BuiltFromARootOrAnotherDrive, FullNameOf,
@@ -69,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"e:prog", R"(E:\GAMES\PROG.EXE)"},
                       NameCase{"A:\\games\\x", R"(A:\GAMES\X.EXE)"},
                       // A drive with no readable directory matters only when it is needed.
-                      NameCase{"d:\\prog", R"(D:\PROG.EXE)"}));
+                      NameCase{"d:\\prog", R"(D:\PROG.EXE)"}),
+    typedName);
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, FullNameOf,
@@ -86,13 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a\"b", nullptr}, NameCase{"c:a:b", nullptr},
                       NameCase{"a\tb", nullptr}, NameCase{"toolongdir\\prog", nullptr},
                       // The name is judged before the drive's directory is asked for.
-                      NameCase{"d:pro g", nullptr}));
+                      NameCase{"d:pro g", nullptr}),
+    typedName);
 
 INSTANTIATE_TEST_SUITE_P(ReportedOtherwise, FullNameOf,
                          ::testing::Values(NameCase{"d:prog", nullptr, Report::DeviceUnavailable},
                                            NameCase{"z:prog", nullptr, Report::DeviceUnavailable},
                                            NameCase{"..\\..\\..\\prog", nullptr,
-                                                    Report::FileNotFound}));
+                                                    Report::FileNotFound}),
+                         typedName);
 
 // The full name holds at most as many characters as the system takes (128 on DOS,
 // the path length here), the current directory included.
@@ -117,7 +126,8 @@ TEST_P(FullNameLength, FitsUpToTheSystemsLimit) {
 }
 
 // Lengths as on DOS, moved up by however much more the system takes.
-INSTANTIATE_TEST_SUITE_P(Lengths, FullNameLength, ::testing::Values(113, 114, 115, 127, 128, 200));
+INSTANTIATE_TEST_SUITE_P(Lengths, FullNameLength, ::testing::Values(113, 114, 115, 127, 128, 200),
+                         [](const auto& test) { return "Directory" + std::to_string(test.param); });
 
 TEST(FullNameLength, ADeepLinuxDirectoryIsNoBadFileName) {
     FakeDevice device;

@@ -115,7 +115,20 @@ TEST_P(ExitScreen, StandsWholeAfterTheEndWithExitCode0) {
 
 INSTANTIATE_TEST_SUITE_P(Starts, ExitScreen,
                          ::testing::Values(Before::PowerOn, Before::WhiteMenu,
-                                           Before::GreyMenuAfterAWrongEntry, Before::ScrolledText));
+                                           Before::GreyMenuAfterAWrongEntry, Before::ScrolledText),
+                         [](const auto& test) {
+                             switch (test.param) {
+                                 case Before::PowerOn:
+                                     return "PowerOn";
+                                 case Before::WhiteMenu:
+                                     return "WhiteMenu";
+                                 case Before::GreyMenuAfterAWrongEntry:
+                                     return "GreyMenuAfterAWrongEntry";
+                                 case Before::ScrolledText:
+                                     break;
+                             }
+                             return "ScrolledText";
+                         });
 
 TEST(ExitScreenKeys, KeysTypedMeanwhileAreLeftForTheSystem) {
     FakeDevice device;

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "platform/posix/process.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -37,9 +40,6 @@ void writeFile(const fs::path& path, const std::string& text, fs::perms mode = f
 class PosixProgramFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sectiii-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
@@ -48,11 +48,11 @@ protected:
             EXPECT_EQ(fchdir(previous_), 0);
             close(previous_);
         }
-        fs::remove_all(dir_);
     }
     std::string here(const std::string& file) const { return "C:" + dosForm(dir_) + "\\" + file; }
 
-    std::string dir_;
+    testing_support::TempDir scratch_;
+    std::string dir_ = scratch_.path;
     int previous_ = -1;
 };
 
@@ -142,5 +142,75 @@ TEST_F(PosixProgramFiles, StartRunsTheFileOrSaysWhyNot) {
         },
         ::testing::ExitedWithCode(static_cast<int>(platform::StartFailure::BadEnvironment)), "");
 }
+
+// What may befall the name between the probe and the start.
+enum class Swap { Nothing, AnotherProgramMovedOverIt, ExchangedWithADirectory, Removed };
+
+struct SwapCase {
+    const char* name;
+    bool script;  // TOLVARE.EXE a script, else a copy of the shell told to exit with 42
+    Swap swap;
+    int exitCode;  // of what then runs
+};
+
+// Shown by its name, so that the test's name stays the same from build to build.
+void PrintTo(const SwapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProbedFileRuns : public PosixProgramFiles, public ::testing::WithParamInterface<SwapCase> {};
+
+// The probe opens the file once and the start runs that open file, so a swap in
+// between changes nothing. The script tells by its exit code how it was started:
+// 42 by its name, 43 from its descriptor (the name being another file's by then).
+TEST_P(ProbedFileRuns, WhateverBecomesOfItsNameAfterTheProbe) {
+    const SwapCase& c = GetParam();
+    std::string tolvare = dir_ + "/TOLVARE.EXE";
+    if (c.script) {
+        writeFile(tolvare,
+                  "#!/bin/sh\ncase \"$0\" in /dev/fd/*) exit 43;; */TOLVARE.EXE) exit 42;; esac\n"
+                  "exit 1\n",
+                  fs::perms(0755));
+    } else {
+        fs::copy_file("/bin/sh", tolvare);
+    }
+    writeFile(dir_ + "/OTHER.EXE", "#!/bin/sh\nexit 7\n", fs::perms(0755));
+    fs::create_directory(dir_ + "/DIR");
+    auto probeSwapAndStart = [&] {
+        std::string name = here("TOLVARE.EXE");
+        char* commandLine[] = {const_cast<char*>("sectiii"), const_cast<char*>("-c"),
+                               const_cast<char*>("exit 42")};
+        platform::posix::setCommandLine(3, commandLine);
+        if (processServices().probeProgramFile(name) != platform::FileError::None) std::_Exit(99);
+        switch (c.swap) {
+            case Swap::Nothing:
+                break;
+            case Swap::AnotherProgramMovedOverIt:
+                rename("OTHER.EXE", "TOLVARE.EXE");
+                break;
+            case Swap::ExchangedWithADirectory:
+                renameat2(AT_FDCWD, "DIR", AT_FDCWD, "TOLVARE.EXE", RENAME_EXCHANGE);
+                break;
+            case Swap::Removed:
+                unlink("TOLVARE.EXE");
+                break;
+        }
+        processServices().closeAllFiles();  // as the restore before the start does
+        std::_Exit(100 + static_cast<int>(processServices().startProgram(name)));
+    };
+    EXPECT_EXIT(probeSwapAndStart(), ::testing::ExitedWithCode(c.exitCode), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, ProbedFileRuns,
+    ::testing::Values(
+        SwapCase{"ScriptLeftAlone", true, Swap::Nothing, 42},
+        SwapCase{"ScriptWithAnotherMovedOverIt", true, Swap::AnotherProgramMovedOverIt, 43},
+        SwapCase{"ScriptExchangedWithADirectory", true, Swap::ExchangedWithADirectory, 43},
+        SwapCase{"ScriptRemoved", true, Swap::Removed, 43},
+        SwapCase{"ProgramWithAnotherMovedOverIt", false, Swap::AnotherProgramMovedOverIt, 42},
+        SwapCase{"ProgramExchangedWithADirectory", false, Swap::ExchangedWithADirectory, 42},
+        SwapCase{"ProgramRemoved", false, Swap::Removed, 42}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -168,7 +168,11 @@ TEST_P(RedirectedReport, HasNoPromptAndEndsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Handles, RedirectedReport,
                          ::testing::Values(Redirected{true, false}, Redirected{false, true},
-                                           Redirected{true, true}));
+                                           Redirected{true, true}),
+                         [](const auto& test) {
+                             return std::string(test.param.input ? "Input" : "") +
+                                    (test.param.output ? "Output" : "");
+                         });
 
 // Failures found before anything is given up: a report, exit code 0.
 struct ReportCase {
@@ -200,7 +204,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReportCase{FileError::NotFound, true, "File not found"},
                       ReportCase{FileError::AccessDenied, true, "Path/File access error"},
                       ReportCase{FileError::NoFreeHandle, true, "Too many files"},
-                      ReportCase{FileError::None, false, "Device unavailable"}));
+                      ReportCase{FileError::None, false, "Device unavailable"}),
+    [](const auto& test) {
+        switch (test.param.probe) {
+            case FileError::NotFound:
+                return "NotFound";
+            case FileError::AccessDenied:
+                return "AccessDenied";
+            case FileError::NoFreeHandle:
+                return "NoFreeHandle";
+            case FileError::None:
+                break;
+        }
+        return "UnreadableDirectory";
+    });
 
 TEST(ChainProgram, ABadNameIsReportedWithoutOpeningAnything) {
     FakeDevice device;
@@ -248,7 +265,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{StartFailure::BadEnvironment, 255,
                                 "\r\nrun-time error R6007\r\n- bad environment on exec\r\n"},
                       StartCase{StartFailure::Other, 255,
-                                "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n"}));
+                                "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n"}),
+    [](const auto& test) {
+        switch (test.param.failure) {
+            case StartFailure::OutOfMemory:
+                return "OutOfMemory";
+            case StartFailure::MemoryDamaged:
+                return "MemoryDamaged";
+            case StartFailure::BadFormat:
+                return "BadFormat";
+            case StartFailure::BadEnvironment:
+                return "BadEnvironment";
+            case StartFailure::Other:
+                break;
+        }
+        return "Other";
+    });
 
 TEST(EndWithErrorReport, ShowsTheCallingPlace) {
     FakeDevice device;

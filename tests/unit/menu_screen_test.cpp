@@ -108,7 +108,10 @@ TEST_P(MenuScreen, EveryCellMatchesTheFrameTableAndOverlays) {
     EXPECT_EQ(dev.clockReads, 2);  // date and time read once each
 }
 
-INSTANTIATE_TEST_SUITE_P(BrightWhiteAndLightGreyFrames, MenuScreen, ::testing::Values(15, 7));
+INSTANTIATE_TEST_SUITE_P(BrightWhiteAndLightGreyFrames, MenuScreen, ::testing::Values(15, 7),
+                         [](const auto& test) {
+                             return std::string(test.param == 15 ? "BrightWhite" : "LightGrey");
+                         });
 
 TEST(MenuScreenLogotype, RowsFitTheBannerField) {
     const std::array<std::size_t, 4> lengths = {30, 43, 42, 48};

@@ -2,6 +2,7 @@
 // variants, the Esc wait, swallowed sequences and UTF-8.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace {
 
 using platform::KeyEvent;
+using platform::posix::InputCodeset;
 using platform::posix::KeyDecoder;
 using platform::posix::Millis;
 namespace scan = platform::scan;
@@ -27,6 +29,10 @@ std::string describe(const std::vector<KeyEvent>& keys) {
     std::string out;
     for (const KeyEvent& key : keys) {
         if (!out.empty()) out += ' ';
+        if (key.kind == KeyEvent::Kind::Unknown) {
+            out += "unknown";
+            continue;
+        }
         out += key.kind == KeyEvent::Kind::Extended ? "0," : "";
         out += std::to_string(key.code);
     }
@@ -49,13 +55,14 @@ std::string printable(std::string_view bytes) {
 
 // Feeds the bytes together (as one read would bring them), then lets the Esc wait
 // run out, and returns every key delivered on the way.
-std::vector<KeyEvent> decode(std::string_view bytes, int* bells = nullptr) {
-    KeyDecoder decoder;
+std::vector<KeyEvent> decode(std::string_view bytes, const InputCodeset& codeset = {}) {
+    KeyDecoder decoder(codeset);
     std::vector<KeyEvent> keys;
     for (unsigned char byte : bytes) {
         KeyDecoder::Result result = decoder.feed(byte, Millis{0});
-        if (result.status == Status::Key) keys.push_back(result.key);
-        if (result.status == Status::Bell && bells != nullptr) ++*bells;
+        if (result.status != Status::Key) continue;
+        keys.push_back(result.key);
+        if (result.then.kind != KeyEvent::Kind::None) keys.push_back(result.then);
     }
     if (auto key = decoder.expire(Millis{1000})) keys.push_back(*key);
     EXPECT_FALSE(decoder.pending());
@@ -67,9 +74,9 @@ struct Case {
     std::vector<KeyEvent> keys;
 };
 
-void expectAll(const std::vector<Case>& cases) {
+void expectAll(const std::vector<Case>& cases, const InputCodeset& codeset = {}) {
     for (const Case& c : cases) {
-        std::vector<KeyEvent> got = decode(c.bytes);
+        std::vector<KeyEvent> got = decode(c.bytes, codeset);
         EXPECT_EQ(got, c.keys) << printable(c.bytes) << " gave " << describe(got) << ", not "
                                << describe(c.keys);
     }
@@ -155,11 +162,11 @@ TEST(KeyDecoder, EnterBackspaceTabAndControlKeys) {
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWholeAndWhatFollowsSurvives) {
     expectAll({
-        {"\033[Zx", {ch('x')}},                               // CSI with an unknown final byte
+        {"\033[Yx", {ch('x')}},                               // CSI with an unknown final byte
         {"\033[200~x", {ch('x')}},                            // bracketed paste start
         {"\033[?1;2cx", {ch('x')}},                           // a device attributes report
         {"\033[27;5;9~x", {ch('x')}},                         // modifyOtherKeys
-        {"\033[1;5Zx", {ch('x')}},                            // modified, but no such plain key
+        {"\033[1;5Yx", {ch('x')}},                            // modified, but no such plain key
         {"\033[99~x", {ch('x')}},                             // unknown number
         {"\033[[Zx", {ch('x')}},                              // Linux console form, unknown letter
         {"\033OZx", {ch('x')}},                               // SS3 and one byte
@@ -168,8 +175,6 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWholeAndWhatFollowsSurvives) {
         {"\033]0;a title\033\\x", {ch('x')}},                 // OSC ended by ST
         {"\033P1$r0m\033\\x", {ch('x')}},                     // DCS
         {"\033_app\033\\x", {ch('x')}},                       // APC
-        {"\033(Bx", {ch('x')}},                               // with an intermediate byte
-        {"\033xy", {ch('y')}},                                // Alt-x
         {"\033[" + std::string(100, '1') + "Ax", {ch('x')}},  // longer than any we keep
     });
 }
@@ -185,23 +190,79 @@ TEST(KeyDecoder, AByteThatCannotBelongToASequenceEndsItAndCounts) {
 }
 
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
-    int bells = 0;
-    EXPECT_EQ(decode("\xc3\xa9", &bells), std::vector<KeyEvent>{ch(130)});  // é
+    EXPECT_EQ(decode("\xc3\xa9"), std::vector<KeyEvent>{ch(130)});  // é
     EXPECT_EQ(decode("\xe2\x96\x91\xe2\x96\x88"), (std::vector<KeyEvent>{ch(176), ch(219)}));
     EXPECT_EQ(decode("\xc2\xa3"), std::vector<KeyEvent>{ch(156)});  // £
     EXPECT_EQ(decode("\xce\xb1"), std::vector<KeyEvent>{ch(224)});  // α
     EXPECT_EQ(decode("a\xc3\xbc"
                      "b"),
               (std::vector<KeyEvent>{ch('a'), ch(129), ch('b')}));
-    EXPECT_EQ(bells, 0);
 }
 
-TEST(KeyDecoder, ACharacterTheCodePageLacksRingsTheBellAndGivesNoKey) {
-    for (std::string_view bytes : {"\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc5\x93"}) {  // € 😀 œ
-        int bells = 0;
-        EXPECT_TRUE(decode(bytes, &bells).empty()) << printable(bytes);
-        EXPECT_EQ(bells, 1) << printable(bytes);
-    }
+// The line editor rings for it; a page, where no key but the space bar acts, does not.
+TEST(KeyDecoder, ACharacterTheCodePageLacksIsTheUnknownKey) {
+    expectAll({
+        {"\xe2\x82\xac", {KeyEvent::unknown()}},        // €
+        {"\xe6\xbc\xa2", {KeyEvent::unknown()}},        // 漢
+        {"\xf0\x9f\x98\x80", {KeyEvent::unknown()}},    // 😀
+        {"\xc5\x93x", {KeyEvent::unknown(), ch('x')}},  // œ
+    });
+}
+
+// ISO-8859-1 as the locale's character set gives it: each byte its own character.
+InputCodeset latin1() {
+    std::array<char32_t, 128> unicode{};
+    for (std::size_t i = 0; i < unicode.size(); ++i) unicode[i] = static_cast<char32_t>(0x80 + i);
+    return InputCodeset::singleByte(unicode);
+}
+
+TEST(KeyDecoder, ASingleByteCharacterSetReadsEachByteAsItsCharacter) {
+    std::array<char32_t, 128> withAHole{};
+    withAHole.fill(InputCodeset::kNoCharacter);
+    withAHole[0xE9 - 0x80] = 0xE9;
+    expectAll(
+        {
+            {"\xe9\xa9\xa9", {ch(130), KeyEvent::unknown(), KeyEvent::unknown()}},  // é©©
+            {"\xa3\xfc\xe0", {ch(156), ch(129), ch(133)}},                          // £üà
+            {"\xb0\xa0", {ch(248), ch(255)}},  // degree sign, no-break space
+            {"\x85", {KeyEvent::unknown()}},   // a control code, no character
+            {"\033\xe9", {ch(27), ch(130)}},
+            {"\033[A\xe9", {ext(scan::Up), ch(130)}},
+        },
+        latin1());
+    expectAll({{"\xe9\xff"
+                "a",
+                {ch(130), ch('a')}}},
+              InputCodeset::singleByte(withAHole));
+}
+
+// An ESC that begins no sequence is the Esc key, and the byte after it a key of its
+// own: tmux and screen send Esc and the key typed after it together.
+TEST(KeyDecoder, EscFollowedByEachKindOfByte) {
+    const KeyEvent esc = ch(27);
+    expectAll({
+        {"\033", {esc}},                                   // alone, after the wait
+        {"\033\033", {esc, esc}},                          // another Esc, which waits anew
+        {"\0332", {esc, ch('2')}},                         // a digit
+        {"\033x", {esc, ch('x')}},                         // a letter (also Alt-x)
+        {"\033 ", {esc, ch(' ')}},                         // a blank
+        {"\033(B", {esc, ch('('), ch('B')}},               // an intermediate byte
+        {"\033~", {esc, ch('~')}},                         // punctuation
+        {"\033\r\n", {esc, ch(13)}},                       // Enter, as CR LF
+        {"\033\n", {esc, ch(13)}},                         // Enter, as LF
+        {"\033\t", {esc, ch(9)}},                          // Tab
+        {"\033\x7f", {esc, ch(8)}},                        // Backspace
+        {"\033\x03", {esc, ch(3)}},                        // Ctrl-C
+        {"\033\xc3\xa9", {esc, ch(130)}},                  // a UTF-8 character
+        {"\033\xe2\x82\xac", {esc, KeyEvent::unknown()}},  // one code page 437 lacks
+        {"\033\xff", {esc}},                               // a byte that is no UTF-8
+        {"\033[A", {ext(scan::Up)}},                       // CSI: a key sequence
+        {"\033OP", {ext(scan::F1)}},                       // SS3: a key sequence
+        {"\033[Z", {ext(scan::ShiftTab)}},                 // Shift-Tab
+        {"\033]0;t\007x", {ch('x')}},                      // OSC: a reply, swallowed
+        {"\033P1$r0m\033\\x", {ch('x')}},                  // DCS: a reply, swallowed
+        {"\033_a\033\\x", {ch('x')}},                      // APC: a reply, swallowed
+    });
 }
 
 TEST(KeyDecoder, InvalidUtf8IsDropped) {
@@ -272,6 +333,11 @@ TEST(KeyDecoder, ASequenceCutAcrossADiscardGivesNothing) {
     decoder.feed(0x1B, Millis{5});
     decoder.discardPending();
     EXPECT_EQ(decoder.expire(Millis{100}), std::nullopt);
+
+    // An Esc typed before the discard goes; the key after it, typed after, stays.
+    decoder.feed(0x1B, Millis{101});
+    decoder.discardPending();
+    EXPECT_EQ(decoder.feed('d', Millis{102}), (KeyDecoder::Result{Status::Key, ch('d')}));
 
     // With nothing in progress a discard leaves the next key alone.
     decoder.discardPending();

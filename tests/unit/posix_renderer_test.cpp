@@ -12,6 +12,7 @@
 #include "console/cp437.hpp"
 #include "console/screen.hpp"
 #include "platform/posix/renderer.hpp"
+#include "tests/param_names.hpp"
 #include "tests/unit/posix_emulator.hpp"
 
 namespace {
@@ -273,8 +274,6 @@ TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80
     EXPECT_EQ(emulator.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
     EXPECT_EQ(emulator.cursorRow(), 7);
     EXPECT_EQ(emulator.cursorColumn(), 80);
-    EXPECT_EQ(renderer.leaveRow(), 7);
-    EXPECT_EQ(renderer.leaveColumn(), 80);
 
     s.setCursorShown(false);
     renderer.present(s);
@@ -469,6 +468,54 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{
                           "Rows65535Columns65535ErasingToItsOwnBackground", {65535, 65535}, false}),
     [](const ::testing::TestParamInfo<SizeCase>& param) { return param.param.name; });
+
+// Where the shell goes on after the program: below every row that shows text, and
+// not above the model's cursor, on the terminal as the screen stands on it.
+struct LeaveCase {
+    const char* name;
+    TerminalSize size;
+    int lastTextRow;  // 0: no text at all
+    int cursorRow;
+    int leaveRow;
+};
+
+class LeaveRow : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(LeaveRow, IsBelowTheTextAndTheCursor) {
+    const LeaveCase& c = GetParam();
+    Recorder out;
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink(), c.size);
+    Screen s;
+    s.setColour(7, 1, 1);  // blank cells in colour are no text
+    s.clearScreen();
+    if (c.lastTextRow > 0) {
+        s.moveCursor(c.lastTextRow, 40);
+        s.printText("x");
+    }
+    s.placeCursor(c.cursorRow, 52);
+    renderer.present(s);
+    EXPECT_EQ(renderer.leaveRow(), c.leaveRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LeaveRow,
+    ::testing::Values(LeaveCase{"CursorBelowTheText", {25, 80}, 21, 23, 23},
+                      LeaveCase{"CursorInsideTheText", {25, 80}, 23, 20, 24},
+                      LeaveCase{"NoTextAtAll", {25, 80}, 0, 1, 1},
+                      LeaveCase{"TextOnTheLastRow", {25, 80}, 25, 25, 26},
+                      LeaveCase{"Centred", {40, 120}, 23, 20, 31},
+                      LeaveCase{"CentredTextOnTheLastRow", {40, 120}, 25, 3, 33},
+                      LeaveCase{"On24RowsRow25IsNotShown", {24, 80}, 25, 25, 24},
+                      LeaveCase{"On24RowsTextOnRow24", {24, 80}, 24, 2, 25}),
+    testing_support::byName);
+
+TEST(Renderer, TheShellGoesOnBelowATooSmallNotice) {
+    Recorder out;
+    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink(), {20, 60});
+    renderer.present(pattern());
+    EXPECT_EQ(renderer.leaveRow(),
+              static_cast<int>(platform::posix::tooSmallNotice({20, 60}).size()) + 1);
+}
 
 TEST(Renderer, WritesThroughAPipe) {
     int fds[2];

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "console/screen.hpp"
+#include "platform/posix/posix_platform.hpp"
 #include "platform/posix/raw_mode.hpp"
 #include "platform/posix/terminal_device.hpp"
 #include "tests/unit/posix_emulator.hpp"
@@ -142,10 +143,11 @@ TEST(RawModeGuard, EntersRawModeAndRestoresTheModesExactlyOnce) {
         EXPECT_EQ(raw.c_cc[VMIN], 1);
         EXPECT_EQ(pty.readUntil("\033[r"), "\033[?25l\033[?7l\033[r");
 
-        guard.setLeaveCursor(20, 54);
+        // Below the last row: the line feed scrolls, in the colours reset before it.
+        guard.setLeaveRow(25, true);
         guard.restore();
         EXPECT_TRUE(sameModes(pty.modes(), before));
-        EXPECT_EQ(pty.readUntil("\033[?25h"), "\033[0m\033[?7h\033[20;54H\033[0 q\033[?25h");
+        EXPECT_EQ(pty.readUntil("\033[?25h"), "\033[0m\033[?7h\033[25H\r\n\033[0 q\033[?25h");
         EXPECT_FALSE(guard.raw());
 
         guard.restore();
@@ -272,14 +274,24 @@ TEST_F(DeviceOnPty, InterruptsFromOutsideAreCtrlBreakInTheQueue) {
     EXPECT_EQ(device().nextKey(false), KeyEvent::none());
 }
 
-TEST_F(DeviceOnPty, ACharacterTheCodePageLacksRingsTheBell) {
+// Whether it rings is the reader's affair: the line editor rings, a page does not.
+TEST_F(DeviceOnPty, ACharacterTheCodePageLacksIsTheUnknownKeyAndRingsNothingByItself) {
     pty_.type(
         "\xe2\x82\xac"
         "q");  // €
+    EXPECT_EQ(device().nextKey(true), KeyEvent::unknown());
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('q'));
-    EXPECT_EQ(pty_.drain(), "\a");
+    EXPECT_EQ(pty_.drain(), "");
     device().bell();
     EXPECT_EQ(pty_.drain(), "\a");
+}
+
+// Esc and the key typed after it, arriving together (as tmux and screen send them).
+TEST_F(DeviceOnPty, EscAndAKeyTogetherAreBothKeys) {
+    pty_.type("\0332");
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character(27));
+    EXPECT_EQ(device().nextKey(false), KeyEvent::character('2'));
+    EXPECT_EQ(device().nextKey(false), KeyEvent::none());
 }
 
 TEST_F(DeviceOnPty, AResizeWhileWaitingRepaintsAtOnceFromTheLastModel) {
@@ -326,17 +338,52 @@ TEST_F(DeviceOnPty, AHangUpRestoresAndEndsInsteadOfSpinning) {
     EXPECT_EQ(signalRestores_, 1);
 }
 
-TEST_F(DeviceOnPty, RestoreLeavesTheCursorWhereTheModelHasIt) {
+TEST_F(DeviceOnPty, RestoreLeavesTheCursorAtColumn1BelowWhatTheScreenShows) {
     console::Screen s;
     s.moveCursor(22, 9);
     s.printText("*Break*");
     device().present(s);
     pty_.drain();
     device().restore();
-    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\033[22;16H\033[0 q\033[?25h");
+    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\033[23H\033[0 q\033[?25h");
     EXPECT_FALSE(guard_.raw());
     device().restore();
     EXPECT_EQ(signalRestores_, 2);  // harmless twice: the dispositions are put back each time
+}
+
+TEST_F(DeviceOnPty, TextOnTheLastRowIsLeftByALineFeedThatScrolls) {
+    console::Screen s;
+    s.setCell(25, 80, 'x');
+    device().present(s);
+    pty_.drain();
+    device().restore();
+    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\033[25H\r\n\033[0 q\033[?25h");
+}
+
+// A report waiting for its key has not ended its line; one that has is left as is.
+TEST_F(DeviceOnPty, AfterPlainOutputTheCursorGoesOnFromItOnALineOfItsOwn) {
+    device().present(console::Screen{});
+    device().releaseScreen();
+    device().plainOutput("\r\nFile not found\r\n");
+    device().plainOutput("\r\nHit any key to return to system");
+    pty_.drain();
+    device().restore();
+    EXPECT_EQ(pty_.drain(), "\033[0m\033[?7h\r\n\033[0 q\033[?25h");
+}
+
+// The terminal types that are refused at start, and a few of the many that are not.
+TEST(TerminalType, OnlyAnUnknownOrDumbTerminalIsRefused) {
+    for (const char* refused :
+         {static_cast<const char*>(nullptr), "", "dumb", "dumb-emacs-ansi", "unknown"}) {
+        EXPECT_FALSE(platform::posix::terminalTypeShowsTheScreen(refused))
+            << (refused == nullptr ? "(not set)" : refused);
+    }
+    for (const char* shown :
+         {"xterm", "xterm-256color", "screen", "screen.xterm-256color", "tmux-256color", "linux",
+          "vt100", "vt220", "rxvt-unicode-256color", "xterm-kitty", "alacritty", "foot",
+          "st-256color", "ansi", "eterm-color", "dumbterm"}) {
+        EXPECT_TRUE(platform::posix::terminalTypeShowsTheScreen(shown)) << shown;
+    }
 }
 
 // What a terminal answers the start-up probe, and so what the renderer may repeat.

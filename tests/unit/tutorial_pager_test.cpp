@@ -201,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredKey{"Right", KeyEvent::extended(platform::scan::Right)},
         IgnoredKey{"PgDn", KeyEvent::extended(platform::scan::PgDn)},
         IgnoredKey{"Home", KeyEvent::extended(platform::scan::Home)},
+        IgnoredKey{"ShiftTab", KeyEvent::extended(platform::scan::ShiftTab)},
+        // A typed character code page 437 lacks ("€"): silent like every other key.
+        IgnoredKey{"CharacterTheCodePageLacks", KeyEvent::unknown()},
         // Two characters, 0 and 32: the second is a space's code.
         IgnoredKey{"AltD", KeyEvent::extended(32)}),
     [](const ::testing::TestParamInfo<IgnoredKey>& key) { return key.param.name; });

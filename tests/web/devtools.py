@@ -1,0 +1,220 @@
+"""Headless Chromium driven over its DevTools protocol, and a static server for the
+page, both on 127.0.0.1 and both stopped on leaving.
+
+Needs the websocket module (Debian: python3-websocket, for Debian's python3).
+"""
+import base64
+import contextlib
+import functools
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+from pathlib import Path
+
+try:
+    import websocket
+except ImportError as error:  # say what to install instead of a bare traceback
+    raise SystemExit(f"{error}: the browser tests need Debian's python3 with python3-websocket "
+                     "(make deps installs it)")
+
+# Chromium keeps off the network and out of the way of a machine without a display.
+CHROMIUM_FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--disable-default-apps", "--disable-extensions", "--mute-audio",
+                  "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0"]
+
+
+def find_chromium(setting=None):
+    """The browser named by the setting or SECTIII_CHROMIUM, else the first on PATH."""
+    for name in (setting, os.environ.get("SECTIII_CHROMIUM"), "chromium", "chromium-browser"):
+        if name and (found := shutil.which(name)):
+            return found
+    raise SystemExit("no chromium found: install Debian's chromium or set SECTIII_CHROMIUM")
+
+
+def fixed_clock(year, month, day, hour, minute, second, millisecond=0):
+    """A script that stops the page's clock (Date) at a local time, for
+    Browser.before_each_document."""
+    return f"""(() => {{
+  const fixed = new Date({year}, {month - 1}, {day}, {hour}, {minute}, {second}, {millisecond}).getTime();
+  const RealDate = Date;
+  Date = class extends RealDate {{
+    constructor(...when) {{ super(...(when.length ? when : [fixed])); }}
+    static now() {{ return fixed; }}
+  }};
+}})();"""
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+@contextlib.contextmanager
+def serve(folder):
+    """Serves `folder` on 127.0.0.1 at a free port; yields the base address."""
+    handler = functools.partial(_QuietHandler, directory=str(folder))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}/"
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+class Browser:
+    """One headless Chromium with one page, driven over DevTools."""
+
+    def __init__(self, chromium, width=800, height=600, scale=1, timeout=30.0):
+        self.profile = tempfile.mkdtemp(prefix="sectiii-chromium-")
+        flags = CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}", f"--window-size={width},{height}"]
+        if os.geteuid() == 0:  # Chromium's sandbox refuses to run as root
+            flags.append("--no-sandbox")
+        # A process group of its own, so that its helpers go with it on closing.
+        self.process = subprocess.Popen([chromium, *flags, "about:blank"], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+        self.timeout = timeout
+        self.events = []
+        self.next_id = 0
+        try:
+            self._connect()
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+            self.resize(width, height, scale)
+        except BaseException:
+            self.close()
+            raise
+
+    def _connect(self):
+        active = Path(self.profile) / "DevToolsActivePort"
+        deadline = time.monotonic() + self.timeout
+        while not (active.exists() and active.read_text().count("\n") >= 1):
+            if self.process.poll() is not None:
+                raise RuntimeError(f"chromium exited with {self.process.returncode} at start")
+            if time.monotonic() > deadline:
+                raise TimeoutError("chromium did not open its DevTools port")
+            time.sleep(0.02)
+        port = int(active.read_text().split()[0])
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=self.timeout) as r:
+            page = next(t for t in json.load(r) if t["type"] == "page")
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=self.timeout,
+                                              suppress_origin=True)
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self.ws.close()
+        for stop in (signal.SIGTERM, signal.SIGKILL):
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, stop)
+            try:
+                self.process.wait(10)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- the protocol ---
+
+    def _receive(self, deadline):
+        self.ws.settimeout(max(0.01, deadline - time.monotonic()))
+        message = json.loads(self.ws.recv())
+        if "id" not in message:
+            self.events.append(message)
+        return message
+
+    def call(self, method, timeout=None, **params):
+        self.next_id += 1
+        wanted = self.next_id
+        self.ws.send(json.dumps({"id": wanted, "method": method, "params": params}))
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while True:
+            message = self._receive(deadline)
+            if message.get("id") == wanted:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message["result"]
+
+    def wait_event(self, method, timeout=None):
+        """The next event `method` (one already received counts)."""
+        deadline = time.monotonic() + (timeout or self.timeout)
+        for i, event in enumerate(self.events):
+            if event["method"] == method:
+                return self.events.pop(i)
+        while True:
+            message = self._receive(deadline)
+            if message.get("method") == method:
+                self.events.remove(message)
+                return message
+
+    def js(self, expression, timeout=None):
+        """The value of a JavaScript expression; a promise is awaited."""
+        result = self.call("Runtime.evaluate", timeout=timeout, expression=expression,
+                           returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            details = result["exceptionDetails"]
+            raise RuntimeError(f"{expression}: {details.get('exception', {}).get('description', details)}")
+        return result["result"].get("value")
+
+    def problems(self):
+        """What the page has thrown or logged as an error so far."""
+        out = []
+        for event in self.events:
+            if event["method"] == "Runtime.exceptionThrown":
+                out.append(event["params"]["exceptionDetails"].get("exception", {}).get("description", "?"))
+            elif event["method"] == "Runtime.consoleAPICalled" and event["params"]["type"] == "error":
+                out.append(" ".join(str(a.get("value", a.get("description"))) for a in event["params"]["args"]))
+        return out
+
+    # --- the page ---
+
+    def resize(self, width, height, scale=1):
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=False)
+
+    def before_each_document(self, source):
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=source)
+
+    def load(self, url):
+        """Opens `url` and returns once its load event has fired."""
+        self.events = [e for e in self.events if e["method"] != "Page.loadEventFired"]
+        self.call("Page.navigate", url=url)
+        self.wait_event("Page.loadEventFired")
+
+    def screenshot(self, x, y, width, height):
+        """The page's device pixels in a rectangle given in CSS pixels, as PNG bytes."""
+        shot = self.call("Page.captureScreenshot", format="png",
+                         clip=dict(x=x, y=y, width=width, height=height, scale=1))
+        return base64.b64decode(shot["data"])
+
+    def key(self, key, code="", vk=0, text="", modifiers=0):
+        """One key pressed and let go, as the keyboard would send it."""
+        down = dict(type="keyDown" if text else "rawKeyDown", key=key, code=code,
+                    windowsVirtualKeyCode=vk, modifiers=modifiers)
+        if text:
+            down.update(text=text, unmodifiedText=text)
+        self.call("Input.dispatchKeyEvent", **down)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=vk, modifiers=modifiers)
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
