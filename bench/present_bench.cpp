@@ -51,14 +51,14 @@ least::Cursor cursorOf(const e2e::Session& s) {
     return {s.cursorRow() - 1, s.cursorColumn() - 1, s.cursorVisible(), s.cursorShape()};
 }
 
-bool showsModel(e2e::Session& s, const console::Screen& model) {
-    bool shown = s.waitUntil([&] { return e2e::differencesFromModel(s, model).empty(); });
+bool showsModel(e2e::Session& s, const scripts::ModelRun& model, std::size_t wait) {
+    bool shown = s.waitUntil([&] { return e2e::differencesFromModel(s, model, wait).empty(); });
     s.drain(50ms);  // until output stops
     return shown;
 }
 
 // Runs the script once; false when a screen never came.
-bool measure(bool answers, const std::vector<console::Screen>& model, bool& withinLimits) {
+bool measure(bool answers, const scripts::ModelRun& model, bool& withinLimits) {
     e2e::Options options;
     options.answers = answers ? e2e::Answers::AtOnce : e2e::Answers::Never;
     e2e::Session s(options);
@@ -78,7 +78,7 @@ bool measure(bool answers, const std::vector<console::Screen>& model, bool& with
         if (!step.typed.empty()) {
             std::size_t before = s.output().size();
             s.send(step.typed);
-            if (!showsModel(s, model[step.wait - 1])) return false;
+            if (!showsModel(s, model, step.wait - 1)) return false;
             std::size_t echo = s.output().size() - before;
             std::printf("%-34s %7zu %7s %7s %8d\n",
                         ("  typed key \"" + std::string(step.typed) + "\" echoed").c_str(), echo,
@@ -96,7 +96,7 @@ bool measure(bool answers, const std::vector<console::Screen>& model, bool& with
         std::size_t sentBefore = s.output().size();
         int bellsBefore = s.bells();
         s.send(step.key);
-        if (!showsModel(s, model[step.wait])) {
+        if (!showsModel(s, model, step.wait)) {
             std::fprintf(stderr, "%s never came:\n%s", step.name, s.screenText().c_str());
             return false;
         }
@@ -192,7 +192,7 @@ BENCHMARK(BM_PresentUnchanged);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<console::Screen> model = e2e::modelScreensAtWaits(kKeys);
+    scripts::ModelRun model = e2e::modelRunOf(kKeys);
     bool withinLimits = true;
     for (bool answers : {false, true}) {
         if (!measure(answers, model, withinLimits)) return 1;

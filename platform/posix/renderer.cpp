@@ -1156,7 +1156,8 @@ std::size_t Renderer::present(const console::Screen& screen) {
         // or, with REP, a run of one glyph than the glyph and a REP.
         std::size_t glyphBytes = 3;
         for (int row = 0; row < layout.rows; ++row) {
-            const TermCell* cells = &wanted_.cells[static_cast<std::size_t>(row * console::kColumns)];
+            const TermCell* cells =
+                &wanted_.cells[static_cast<std::size_t>(row * console::kColumns)];
             for (int column = 0; column < console::kColumns;) {
                 int end = column + 1;
                 while (end < console::kColumns && cells[end].ch == cells[column].ch &&

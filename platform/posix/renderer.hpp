@@ -91,6 +91,8 @@ public:
     void invalidate();
     // The cursor is hidden now (the start sequence hid it).
     void noteCursorHidden() { cursorShown_ = Known::No; }
+    // Where the cursor stands is not known any more (other output moved it).
+    void forgetCursorPosition() { shown_.row = shown_.column = -1; }
     // Where the cursor stands now (0-based), as a probe found out.
     void noteCursorAt(int row, int column) {
         shown_.row = row;

@@ -303,6 +303,8 @@ void TerminalDevice::releaseScreen() {
 }
 
 void TerminalDevice::plainOutput(std::string_view text) {
+    // It moved the cursor, which the renderer takes from frame to frame.
+    renderer_.forgetCursorPosition();
     if (released_ && !text.empty()) guard_.setLeaveRow(0, text.back() != '\n');
 }
 

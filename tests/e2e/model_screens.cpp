@@ -1,111 +1,92 @@
 #include "tests/e2e/model_screens.hpp"
 
 #include <algorithm>
+#include <vector>
 
-#include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "menu/menu.hpp"
-#include "platform/platform.hpp"
 
 namespace e2e {
 
 namespace {
 
-struct OutOfKeys {};
+char32_t codePointOf(const std::string& text) {
+    if (text.empty()) return U' ';
+    auto byte = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+    };
+    if (byte(0) < 0x80) return byte(0);
+    if (byte(0) < 0xE0 && text.size() >= 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    if (text.size() >= 3) return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return U'?';
+}
 
-// Keys come one at a time, each at a wait; polls find nothing waiting.
-class ScriptedDevice final : public platform::ConsoleDevice {
-public:
-    explicit ScriptedDevice(std::string_view keys) : keys_(keys) {}
-    void present(const console::Screen& screen) override { last_ = screen; }
-    platform::KeyEvent nextKey(bool wait) override {
-        if (!wait) return platform::KeyEvent::none();
-        screens.push_back(last_);
-        if (next_ == keys_.size()) throw OutOfKeys{};
-        return platform::KeyEvent::character(static_cast<unsigned char>(keys_[next_++]));
-    }
-    void discardKeys() override {}
-    void bell() override {}
-    platform::ClockReading clock() override { return {2026, 7, 4, 10, 15, 42, 50}; }
-    void restore() override {}
-
-    std::vector<console::Screen> screens;
-
-private:
-    std::string_view keys_;
-    std::size_t next_ = 0;
-    console::Screen last_;
-};
+std::uint8_t attributeOf(const Cell& cell) {
+    int fg = pcColour(cell.fg), bg = pcColour(cell.bg);
+    return static_cast<std::uint8_t>((cell.blink ? 0x80 : 0) | (std::max(bg, 0) & 7) << 4 |
+                                     (fg < 0 ? 7 : fg & 15));
+}
 
 }  // namespace
 
-std::vector<console::Screen> modelScreensAtWaits(std::string_view keys) {
-    ScriptedDevice device(keys);
-    platform::setConsoleDevice(&device);
-    console::screen().reset();
-    try {
-        menu::runMainMenu();
-    } catch (const OutOfKeys&) {
+scripts::ModelRun modelRunOf(std::string_view keys) {
+    scripts::ScreenScript script{"typed", {}};
+    for (char key : keys) {
+        script.keys.push_back(platform::KeyEvent::character(static_cast<unsigned char>(key)));
     }
-    platform::setConsoleDevice(nullptr);
-    return device.screens;
-}
-
-bool isClockCell(int row, int column) {
-    return row == 22 && ((column >= 14 && column <= 23) || (column >= 63 && column <= 70));
+    return scripts::runOnModel(script);
 }
 
 std::string differencesFromModel(const CellAt& cellAt, int rows, int columns,
-                                 const console::Screen& model, bool utf8) {
+                                 const scripts::ModelRun& model, std::size_t wait, bool utf8) {
+    if (wait >= model.waits.size()) return "the model never waits that often\n";
+    scripts::Display expected = model.waits[wait];
     int shownRows = std::min(rows, console::kRows);
     int top = (rows - shownRows) / 2, left = (columns - console::kColumns) / 2;
     std::string out;
-    int count = 0;
-    auto report = [&](int row, int column, const std::string& wanted, const Cell& got) {
-        if (++count > 5) return;
-        out += "cell " + std::to_string(row) + "," + std::to_string(column) + ": wanted " + wanted +
-               "; got '" + got.text + "' fg " + std::to_string(pcColour(got.fg)) + " bg " +
-               std::to_string(pcColour(got.bg)) + (got.blink ? " blink" : "") +
-               (got.bold ? " bold" : "") + "\n";
-    };
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            Cell got = cellAt(row, column);
-            bool gotBlank = got.text.empty() || got.text == " ";
-            int screenRow = row - top, screenColumn = column - left;
-            if (screenRow < 1 || screenRow > shownRows || screenColumn < 1 ||
-                screenColumn > console::kColumns) {
-                int border = model.colours().border & 15;
-                if (!gotBlank || pcColour(got.bg) != border) {
-                    report(row, column, "the border, bg " + std::to_string(border), got);
-                }
-                continue;
-            }
-            const console::Cell& want = model.cellAt(screenRow, screenColumn);
-            auto byte = static_cast<unsigned char>(want.ch);
-            std::string glyph = utf8 ? std::string(console::utf8Of(want.ch))
-                                     : std::string(1, console::kCp437ToAscii[byte]);
-            bool blank = glyph == " ";
-            bool same =
-                pcColour(got.bg) == want.bg &&
-                (blank ? gotBlank
-                       : (got.text == glyph || isClockCell(screenRow, screenColumn)) &&
-                             pcColour(got.fg) == want.fg && got.blink == want.blink && !got.bold);
-            if (!same) {
-                report(row, column,
-                       "'" + glyph + "' fg " + std::to_string(want.fg) + " bg " +
-                           std::to_string(want.bg) + (want.blink ? " blink" : ""),
-                       got);
+    int wrong = 0;
+
+    // What the terminal shows as the display would hold it; a row it cannot show
+    // is taken as the model has it.
+    scripts::Display shown = expected;
+    for (int row = 1; row <= shownRows; ++row) {
+        for (int column = 1; column <= console::kColumns; ++column) {
+            Cell cell = cellAt(row + top, column + left);
+            int ch = console::cp437FromUnicode(codePointOf(cell.text));
+            shown.at(row, column) = {static_cast<std::uint8_t>(ch < 0 ? '?' : ch),
+                                     attributeOf(cell)};
+            if (!utf8) {
+                auto& want = expected.at(row, column).ch;
+                want = static_cast<std::uint8_t>(console::kCp437ToAscii[want]);
             }
         }
     }
-    if (count > 5) out += std::to_string(count) + " cells differ in all\n";
+    std::vector<std::string> differ = scripts::differences(expected, model.waitVaries[wait], shown);
+    for (std::size_t k = 0; k < differ.size() && k < 5; ++k) out += differ[k] + "\n";
+    wrong += static_cast<int>(differ.size());
+
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            bool inside = row > top && row <= top + shownRows && column > left &&
+                          column <= left + console::kColumns;
+            if (inside) continue;
+            Cell cell = cellAt(row, column);
+            bool blank = cell.text.empty() || cell.text == " ";
+            if (blank && pcColour(cell.bg) == expected.border) continue;
+            if (++wrong <= 5) {
+                out += "row " + std::to_string(row) + " column " + std::to_string(column) +
+                       ": expected the border in colour " + std::to_string(expected.border) +
+                       ", got '" + cell.text + "' on " + std::to_string(pcColour(cell.bg)) + "\n";
+            }
+        }
+    }
+    if (wrong > 5) out += std::to_string(wrong) + " cells differ in all\n";
     return out;
 }
 
-std::string differencesFromModel(const Session& s, const console::Screen& model, bool utf8) {
+std::string differencesFromModel(const Session& s, const scripts::ModelRun& model, std::size_t wait,
+                                 bool utf8) {
     return differencesFromModel([&s](int row, int column) { return s.cell(row, column); }, s.rows(),
-                                s.columns(), model, utf8);
+                                s.columns(), model, wait, utf8);
 }
 
 }  // namespace e2e

@@ -20,6 +20,7 @@
 
 #include "tests/e2e/model_screens.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/param_names.hpp"
 
 namespace {
 
@@ -161,13 +162,14 @@ protected:
         }
     }
 
-    // The terminal comes to show the model's screen, or the test says where not.
-    void expectShows(const console::Screen& model, const char* what) {
+    // The terminal comes to show the model's display at `wait`, or the test says
+    // where not.
+    void expectShows(const scripts::ModelRun& model, std::size_t wait, const char* what) {
         bool utf8 = GetParam().utf8;
         auto differences = [&] {
             return e2e::differencesFromModel(
                 [this](int row, int column) { return terminal_->cell(row, column); },
-                terminal_->rows(), terminal_->columns(), model, utf8);
+                terminal_->rows(), terminal_->columns(), model, wait, utf8);
         };
         EXPECT_TRUE(terminal_->waitUntil([&] { return differences().empty(); }))
             << what << ":\n"
@@ -186,29 +188,29 @@ protected:
 };
 
 TEST_P(FourScreens, ShowTheModelsCellsAlsoAfterResizes) {
-    std::vector<console::Screen> model = e2e::modelScreensAtWaits("x\r1\r ");
-    ASSERT_EQ(model.size(), 6u);
-    expectShows(model[0], "the first menu");
+    scripts::ModelRun model = e2e::modelRunOf("x\r1\r ");
+    ASSERT_EQ(model.waits.size(), 6u);
+    expectShows(model, 0, "the first menu");
     terminal_->resize(30, 100);
-    expectShows(model[0], "the menu, 100x30");
+    expectShows(model, 0, "the menu, 100x30");
     terminal_->resize(25, 80);
-    expectShows(model[0], "the menu, 80x25 again");
+    expectShows(model, 0, "the menu, 80x25 again");
     terminal_->type("x");
-    expectShows(model[1], "x typed");
+    expectShows(model, 1, "x typed");
     terminal_->type("\r");
-    expectShows(model[2], "the grey menu");
+    expectShows(model, 2, "the grey menu");
     terminal_->type("1");
-    expectShows(model[3], "1 typed");
+    expectShows(model, 3, "1 typed");
     terminal_->type("\r");
-    expectShows(model[4], "page 1 of chapter one");
+    expectShows(model, 4, "page 1 of chapter one");
     terminal_->type(" ");
-    expectShows(model[5], "page 2");
+    expectShows(model, 5, "page 2");
     terminal_->resize(30, 100);
-    expectShows(model[5], "page 2, 100x30");
+    expectShows(model, 5, "page 2, 100x30");
     terminal_->resize(24, 80);
-    expectShows(model[5], "page 2, 80x24");
+    expectShows(model, 5, "page 2, 80x24");
     terminal_->resize(25, 80);
-    expectShows(model[5], "page 2, 80x25 again");
+    expectShows(model, 5, "page 2, 80x25 again");
 
     if (harness_ != nullptr) {
         // REP ("ESC [ n b") goes only to a terminal that answered the probe.
@@ -228,14 +230,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FourScreens,
                                            TerminalCase{"TmuxAscii", Host::Tmux, false},
                                            TerminalCase{"GnuScreenUtf8", Host::Screen, true},
                                            TerminalCase{"GnuScreenAscii", Host::Screen, false}),
-                         [](const ::testing::TestParamInfo<TerminalCase>& param) {
-                             return param.param.name;
-                         });
+                         testing_support::byName);
 
 // Keys typed while the program waits for the terminal's answer at start are kept,
 // in order: here they choose chapter one before the answer comes.
 TEST(StartUpProbe, KeysTypedBeforeTheAnswerAreKeptInOrder) {
-    std::vector<console::Screen> model = e2e::modelScreensAtWaits("1\r");
+    scripts::ModelRun model = e2e::modelRunOf("1\r");
     e2e::Options options;
     options.answers = e2e::Answers::Held;
     Session s(options);
@@ -243,8 +243,8 @@ TEST(StartUpProbe, KeysTypedBeforeTheAnswerAreKeptInOrder) {
         << "the program never asked where the cursor stands";
     s.send("1\r");
     s.releaseAnswers();
-    EXPECT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model[2]).empty(); }))
-        << e2e::differencesFromModel(s, model[2]) << s.screenText();
+    EXPECT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model, 2).empty(); }))
+        << e2e::differencesFromModel(s, model, 2) << s.screenText();
 }
 
 // Whatever size the terminal claims, the program keeps running in little memory,
@@ -274,9 +274,9 @@ void setWindowSize(const Session& s, unsigned short rows, unsigned short columns
 
 TEST_P(AnyWindowSize, TheProgramRunsOnInLittleMemory) {
     const SizeCase& c = GetParam();
-    std::vector<console::Screen> model = e2e::modelScreensAtWaits("xy");
+    scripts::ModelRun model = e2e::modelRunOf("xy");
     Session s;
-    ASSERT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model[0]).empty(); }));
+    ASSERT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model, 0).empty(); }));
     std::size_t before = s.output().size();
     setWindowSize(s, c.rows, c.columns);
     // A key's echo comes after the resize has been dealt with; on a terminal too
@@ -291,8 +291,8 @@ TEST_P(AnyWindowSize, TheProgramRunsOnInLittleMemory) {
     EXPECT_LT(peakResidentKib(s.pid()), 128 * 1024);
     setWindowSize(s, 25, 80);
     s.send("y");
-    EXPECT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model[2]).empty(); }))
-        << e2e::differencesFromModel(s, model[2]) << s.screenText();
+    EXPECT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model, 2).empty(); }))
+        << e2e::differencesFromModel(s, model, 2) << s.screenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AnyWindowSize,
@@ -300,8 +300,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AnyWindowSize,
                                            SizeCase{"Rows500Columns200", 500, 200},
                                            SizeCase{"Rows46341Columns46341", 46341, 46341},
                                            SizeCase{"Rows65535Columns65535", 65535, 65535}),
-                         [](const ::testing::TestParamInfo<SizeCase>& param) {
-                             return param.param.name;
-                         });
+                         testing_support::byName);
 
 }  // namespace

@@ -99,6 +99,13 @@ class RendererRoundTrip : public ::testing::TestWithParam<TraitsCase> {
 protected:
     const TerminalTraits& traits() const { return GetParam().traits; }
     Charset charset() const { return traits().charset; }
+    // Bright white on blue, cleared.
+    static Screen blueScreen() {
+        Screen s;
+        s.setColour(15, 1, 1);
+        s.clearScreen();
+        return s;
+    }
 };
 
 TEST_P(RendererRoundTrip, EveryCellShowsAsInTheModel) {
@@ -136,9 +143,7 @@ TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
     Recorder out;
     Renderer renderer(traits(), out.sink());
     Emulator emulator(25, 80);
-    Screen s;
-    s.setColour(15, 1, 1);
-    s.clearScreen();
+    Screen s = blueScreen();
     s.moveCursor(1, 1);
     s.printText("last");
     renderer.present(s);
@@ -166,9 +171,7 @@ TEST_P(RendererRoundTrip, BlanksChangeOnlyWithTheirBackground) {
     Recorder out;
     Renderer renderer(traits(), out.sink());
     Emulator emulator(25, 80);
-    Screen s;
-    s.setColour(15, 1, 1);
-    s.clearScreen();
+    Screen s = blueScreen();
     renderer.present(s);
     s.setColour(30, 1);  // blinking yellow on the same blue
     s.clearScreen();
@@ -251,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         TraitsCase{"AsciiRepeating", {Charset::Ascii, {}, {}, true, Repeats::All}},
         TraitsCase{"Utf8ErasingToItsOwnBackground", {Charset::Utf8, {}, {}, false}},
         TraitsCase{"AsciiErasingToItsOwnBackground", {Charset::Ascii, {}, {}, false}}),
-    [](const ::testing::TestParamInfo<TraitsCase>& param) { return param.param.name; });
+    testing_support::byName);
 
 TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80) {
     Recorder out;
@@ -467,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"Rows65535Columns65535", {65535, 65535}, true},
                       SizeCase{
                           "Rows65535Columns65535ErasingToItsOwnBackground", {65535, 65535}, false}),
-    [](const ::testing::TestParamInfo<SizeCase>& param) { return param.param.name; });
+    testing_support::byName);
 
 // Where the shell goes on after the program: below every row that shows text, and
 // not above the model's cursor, on the terminal as the screen stands on it.

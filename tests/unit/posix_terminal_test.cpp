@@ -22,6 +22,7 @@
 #include "platform/posix/posix_platform.hpp"
 #include "platform/posix/raw_mode.hpp"
 #include "platform/posix/terminal_device.hpp"
+#include "tests/param_names.hpp"
 #include "tests/unit/posix_emulator.hpp"
 
 namespace {
@@ -420,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"WideBlocksAsciiOnly", "\033[2;6R", platform::posix::Repeats::Ascii},
         ProbeCase{"WideBlocksEveryGlyph", "\033[2;14R", platform::posix::Repeats::All},
         ProbeCase{"AColumnNoCaseReaches", "\033[2;8R", platform::posix::Repeats::None}),
-    [](const ::testing::TestParamInfo<ProbeCase>& param) { return param.param.name; });
+    testing_support::byName);
 
 // Keys typed while the answer is awaited come in the order typed, and an answer
 // that comes in pieces is still one answer.
