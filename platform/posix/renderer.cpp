@@ -1130,20 +1130,27 @@ std::size_t Renderer::present(const console::Screen& screen) {
     // The cells as they change, or all cleared first where that is shorter: in the
     // border's colour or the screen's commonest background.
     int cursorRowBefore = shown_.row;
-    Shown best = shown_;
+    // Each way is tried on a copy of what is shown; the shortest is kept. It is
+    // nearly always the last tried, whose copy then stands; else it is done again.
+    Shown trial;
     std::string body;
     bool tried = false;
+    int bestClear = -1, lastClear = -1;
     int firstRow = 0, lastRow = -1;
     // `clearIn` -1: no clear first.
     auto attempt = [&](int clearIn) {
-        Shown state = shown_;
+        trial = shown_;
+        lastClear = clearIn;
         std::string bytes;
-        FrameWriter writer(traits_, size_, layout, wanted_, state, bytes);
+        FrameWriter writer(traits_, size_, layout, wanted_, trial, bytes);
         writer.writeChanges(clearIn, shownRow, cursorColumn);
-        if (tried && bytes.size() >= body.size()) return;
+        if (tried && bytes.size() >= body.size()) {
+            lastClear = -2;  // the copy is not the one kept
+            return;
+        }
         tried = true;
         body.swap(bytes);
-        best = state;
+        bestClear = clearIn;
         firstRow = writer.firstRowWritten();
         lastRow = writer.lastRowWritten();
     };
@@ -1182,7 +1189,13 @@ std::size_t Renderer::present(const console::Screen& screen) {
         }
     }
     if (!tried) attempt(-1);
-    shown_ = best;
+    if (lastClear == bestClear) {
+        shown_ = trial;
+    } else {
+        std::string again;
+        FrameWriter writer(traits_, size_, layout, wanted_, shown_, again);
+        writer.writeChanges(bestClear, shownRow, cursorColumn);
+    }
 
     // The cursor is hidden while cells change under it, so it never flickers
     // across the screen; a change on its own row only (a key's echo) leaves it be.
