@@ -462,9 +462,6 @@ inline Bound leastBytes(const Change& change) {
     const int rows = change.rows;
     auto none = std::vector<bool>(static_cast<std::size_t>(rows), false);
     Bound second = count(change, Clears{true, none, none});
-    if (std::getenv("LEAST_PARTS"))
-        std::printf("  no clear: glyphs %zu colours %zu moves %zu blanks %zu\n", second.glyphs,
-                    second.colours, second.moves, second.blanks);
     // Rows [0, top) and [bottom, rows) cleared (top == bottom: all of them).
     for (int top = 0; top <= rows; ++top) {
         for (int bottom = top; bottom <= rows; ++bottom) {
@@ -478,12 +475,7 @@ inline Bound leastBytes(const Change& change) {
             if (bottom < rows && top < bottom)
                 clears.edge[static_cast<std::size_t>(bottom - 1)] = true;
             Bound b = count(change, clears, second.total());
-            if (b.glyphs + b.blanks <= second.total() && b.total() < second.total()) {
-                second = b;
-                if (std::getenv("LEAST_PARTS"))
-                    std::printf("  clear %d-%d: glyphs %zu colours %zu moves %zu blanks %zu\n", top,
-                                bottom, b.glyphs, b.colours, b.moves, b.blanks);
-            }
+            if (b.glyphs + b.blanks <= second.total() && b.total() < second.total()) second = b;
         }
     }
     if (second.total() > best.total()) best = second;

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -106,12 +105,11 @@ bool measure(bool answers, const scripts::ModelRun& model, bool& withinLimits) {
         std::size_t sent = s.output().size() - sentBefore;
         least::Bound parts = least::leastBytes(change);
         std::size_t bound = parts.total();
-        if (std::getenv("LEAST_PARTS"))
-            std::printf("  glyphs %zu colours %zu moves %zu blanks %zu cursor %zu bells %zu\n",
-                        parts.glyphs, parts.colours, parts.moves, parts.blanks, parts.cursor,
-                        parts.bells);
         double ratio = static_cast<double>(sent) / static_cast<double>(bound);
         std::printf("%-34s %7zu %7zu %7.3f %8zu\n", step.name, sent, bound, ratio, step.limit);
+        std::printf(
+            "    least: glyphs %zu, colours %zu, moves %zu, blanks %zu, cursor %zu, bell %zu\n",
+            parts.glyphs, parts.colours, parts.moves, parts.blanks, parts.cursor, parts.bells);
         withinLimits = withinLimits && sent <= step.limit && (repeats || ratio <= 1.05);
     }
     return true;

@@ -1,9 +1,10 @@
 // Start-up: the time from starting the program to the complete menu, waiting for
 // the choice, and the peak resident memory (VmHWM) then. Runs the program (or each
 // program named on the command line, taken in turn, so that they share the
-// machine's state) in an 80x25 pseudo-terminal that answers the start-up probe.
+// machine's state) in an 80x25 pseudo-terminal that answers the start-up probe,
+// or with --no-answer one that does not (the wait for the answer is then lost).
 //
-//   build/bench/startup_bench [program ...] [--runs N]
+//   build/bench/startup_bench [program ...] [--runs N] [--no-answer]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,9 +38,10 @@ bool menuComplete(const e2e::Session& s) {
            s.textAt(20, 33, "MAKE YOUR SELECTION? ") && s.textAt(23, 2, "\u2588\u2588\u2588");
 }
 
-bool runOnce(const std::string& program, Run& run) {
+bool runOnce(const std::string& program, bool answers, Run& run) {
     e2e::Options options;
     options.program = program;
+    if (!answers) options.answers = e2e::Answers::Never;
     auto start = Clock::now();
     e2e::Session s(options);
     if (!s.waitUntil([&] { return menuComplete(s); })) return false;
@@ -58,10 +60,13 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     std::vector<std::string> programs;
     int runs = 41;
+    bool answers = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
+        } else if (arg == "--no-answer") {
+            answers = false;
         } else {
             programs.push_back(arg);
         }
@@ -72,7 +77,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < runs; ++k) {
         for (std::size_t p = 0; p < programs.size(); ++p) {
             Run run{};
-            if (!runOnce(programs[p], run)) {
+            if (!runOnce(programs[p], answers, run)) {
                 std::fprintf(stderr, "%s: the menu did not come up\n", programs[p].c_str());
                 return 1;
             }
