@@ -520,6 +520,30 @@ TEST(Renderer, TheShellGoesOnBelowATooSmallNotice) {
               static_cast<int>(platform::posix::tooSmallNotice({20, 60}).size()) + 1);
 }
 
+// GNU screen erases to its own background, so it gets no erases: found by STY, or
+// by a screen terminal type outside tmux (inside, TERM is screen too).
+TEST(Renderer, OnlyGnuScreenIsTakenToEraseToItsOwnBackground) {
+    struct Case {
+        const char* term;
+        const char* sty;
+        const char* tmux;
+        bool erasesInColour;
+    };
+    for (const Case& c :
+         {Case{"xterm-256color", nullptr, nullptr, true}, Case{"linux", nullptr, nullptr, true},
+          Case{"screen", nullptr, nullptr, false},
+          Case{"screen.xterm-256color", nullptr, nullptr, false},
+          Case{"screen-256color", nullptr, "/tmp/tmux-0/default,1,0", true},
+          Case{"tmux-256color", nullptr, "/tmp/tmux-0/default,1,0", true},
+          Case{"xterm-256color", "1234.pts-0.host", nullptr, false},
+          Case{"screen", "1234.pts-0.host", "/tmp/tmux-0/default,1,0", false},
+          Case{"xterm", "", "", true}, Case{nullptr, nullptr, nullptr, true}}) {
+        EXPECT_EQ(platform::posix::erasesInColourFor(c.term, c.sty, c.tmux), c.erasesInColour)
+            << (c.term ? c.term : "(no TERM)") << " STY " << (c.sty ? c.sty : "(none)") << " TMUX "
+            << (c.tmux ? c.tmux : "(none)");
+    }
+}
+
 TEST(Renderer, WritesThroughAPipe) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
