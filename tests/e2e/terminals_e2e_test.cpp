@@ -156,6 +156,7 @@ protected:
                 options.args = {"-c",  dir_.path() + "/screenrc", "-S",          "sectiii",
                                 "env", "LC_ALL=" + locale,        SECTIII_BINARY};
                 options.env = {{"SCREENDIR", dir_.path() + "/sockets"}};
+                screenEnv_ = {"SCREENDIR=" + dir_.path() + "/sockets"};
                 terminal_ = std::make_unique<InHarness>(options);
                 break;
             }
@@ -176,13 +177,16 @@ protected:
             << differences() << terminal_->text();
     }
 
+    // The harness kills the client; the server (tmux's) or session (screen's) would
+    // stay, detached, with the program in it.
     void TearDown() override {
         terminal_.reset();
         if (!tmuxEnv_.empty()) run({onPath("tmux"), "-L", "sectiii", "kill-server"}, tmuxEnv_);
+        if (!screenEnv_.empty()) run({onPath("screen"), "-S", "sectiii", "-X", "quit"}, screenEnv_);
     }
 
     TempDir dir_;
-    std::vector<std::string> tmuxEnv_;
+    std::vector<std::string> tmuxEnv_, screenEnv_;
     std::unique_ptr<Terminal> terminal_;
     InHarness* harness_ = nullptr;  // libvterm itself, whose input can be seen
 };
