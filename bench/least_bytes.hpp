@@ -20,15 +20,20 @@
 //   set at least once, at no less than the cheapest SGR from any other pen needed:
 //   only what differs, or a reset (an empty first parameter) and all of it. One may
 //   be standing already; where nothing is known, one SGR holds a reset.
-// - Moves: a print run (glyphs printed one after another) begins by the cursor
-//   coming to its first cell from where the run before it ended, or from where the
-//   cursor stood. For each run of changed glyphs on a row, the first print in it
-//   comes from outside it: it costs at least the shortest way (CR, LF, BS, RI, NEL,
-//   CUU/CUD/CUF/CUB, CHA, VPA, CNL/CPL, CUP, or writing cells again: a blank one
-//   byte, a glyph its bytes) from the end of another run, or from where the cursor
-//   stood, to any of its cells. A print that stopped inside a run costs one byte
-//   more: the rest of that run needs a print run of its own, and no run has more
-//   such stops than prints after its first. Then the way to where the cursor shows.
+// - Moves: a print run (changed glyphs printed one after another, each the last
+//   time it is printed) begins by the cursor coming to its first cell from where
+//   the print run before it ended, or from where the cursor stood. For each run of
+//   changed glyphs on a row, the first print in it comes from outside it: it costs
+//   at least the shortest way (CR, LF, BS, RI, NEL, CUU/CUD/CUF/CUB, CHA, VPA,
+//   CNL/CPL, CUP, or writing cells again: a blank or a changed glyph one byte, any
+//   other glyph its bytes) from the end of another run, or from where the cursor
+//   stood, to any of its cells. A print run that stopped inside a run leaves the
+//   rest of that run to a print run of its own, come to from elsewhere: the stop
+//   costs at least the shortest way to the cell after it from anything but that
+//   run's own stops and end (whose print runs cannot be the one before it), and no
+//   more than a loop back to where it stopped (two bytes; one at the last column,
+//   where a print leaves the cursor where it is). Each stop is followed by one way
+//   in only, so no cost is counted twice. Then the way to where the cursor shows.
 //   With REP, cells that stay between changed ones of a glyph count into its run,
 //   and writing over a cell that looks like the one before it is free (a REP may be
 //   passing over it).
@@ -38,7 +43,9 @@
 //      changed blanks right of its last changed glyph (its tail) must be written
 //      or erased, by ECH or EL on that row: at least the fewer of their number and
 //      three bytes; passing over them then costs nothing more. Every glyph on a row
-//      a clear reached must be printed after it, and the clear takes three bytes.
+//      a clear reached must be printed after it. A clear of every row takes three
+//      bytes (ED from the top left corner); of rows from the top but not all, ED 1,
+//      four; of rows at both ends but not all between, ED 1 and ED 0, seven.
 //      Every choice of rows cleared from the top and from the bottom is tried (the
 //      row where a clear stops may have been reached in part: its tail is left
 //      out), and the least taken.
@@ -159,6 +166,10 @@ struct Clears {
     bool counted = false;    // false: the first way
     std::vector<bool> rows;  // cleared
     std::vector<bool> edge;  // reached in part
+    // The clears' own bytes: ED from the top (`ESC [ J`) or ED 2 reaches all rows;
+    // rows from the top but not all only ED 1 (`ESC [ 1 J`) reaches; rows at both
+    // ends and not all between, ED 1 and ED 0 both.
+    std::size_t bytes = 3;
 };
 
 class Counter {
@@ -201,7 +212,7 @@ public:
             for (int column = 0; column < columns_; ++column) count += tail_[at(row, column)];
             total += std::min<std::size_t>(count, 3);
         }
-        return total + (anyCleared ? 3 : 0);
+        return total + (anyCleared ? clears_.bytes : 0);
     }
 
     // Bytes of glyphs to be printed: a floor that needs no moves.
@@ -264,7 +275,13 @@ public:
     }
 
     std::size_t moves() {
-        solve();
+        // What a stop costs, found out from the ways there are into the rest of its
+        // run; each pass can only raise it, and no more than to a loop's two bytes.
+        stopCost_.assign(cells_, 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            solve();
+            if (!chargeStops()) break;
+        }
         std::size_t total = 0;
         for (std::size_t k = 0; k < runs_.size(); ++k) {
             const Run& run = runs_[k];
@@ -354,9 +371,8 @@ private:
             (!changed_[i] || cell.blank())) {
             return 0;
         }
-        if (changed_[i] && !cell.blank()) return kFar;
-        if (tail_[i]) return 0;  // counted with the blanks
-        if (changed_[i]) return 1;
+        if (tail_[i]) return 0;     // counted with the blanks
+        if (changed_[i]) return 1;  // a blank, or a glyph printed other than the last time
         return cell.blank() ? 1 : cell.glyph.size();
     }
 
@@ -371,8 +387,8 @@ private:
                 int run = run_[at(row, column)];
                 if (run < 0) continue;
                 bool inside = column + 1 < columns_ && run_[at(row, column + 1)] == run;
-                push(inside ? 1 : 0, static_cast<int>(at(row, std::min(column + 1, columns_ - 1))),
-                     run);
+                push(inside ? stopCost_[at(row, column)] : 0,
+                     static_cast<int>(at(row, std::min(column + 1, columns_ - 1))), run);
             }
         }
         const Cursor& from = c_.cursorBefore;
@@ -385,6 +401,28 @@ private:
                 if (settle(item.at, item.label, cost)) relax(item.at, item.label, cost);
             }
         }
+    }
+    // The charge for a stop after each cell that has one: the least way into the
+    // rest of its run, from anything but that run's own stops and end, or a loop from
+    // the stop itself (two bytes; one at the last column, where a print stays put).
+    // True where some charge rose.
+    bool chargeStops() {
+        bool rose = false;
+        for (std::size_t k = 0; k < runs_.size(); ++k) {
+            const Run& run = runs_[k];
+            for (int c = run.first; c < run.last; ++c) {
+                std::size_t loop = c + 1 == columns_ - 1 ? 1 : 2;
+                std::size_t way = wayTo(run.row, c + 1, static_cast<int>(k));
+                auto charge =
+                    static_cast<std::uint8_t>(std::max<std::size_t>(1, std::min(loop, way)));
+                std::uint8_t& cost = stopCost_[at(run.row, c)];
+                if (charge > cost) {
+                    cost = charge;
+                    rose = true;
+                }
+            }
+        }
+        return rose;
     }
     std::size_t wayTo(int row, int column, int except) const {
         for (const Entry& e : best_[at(row, column)].entries) {
@@ -433,6 +471,7 @@ private:
     std::vector<bool> changed_;
     std::vector<bool> tail_;
     std::vector<int> run_;
+    std::vector<std::uint8_t> stopCost_;  // by the cell a stop comes after
     std::vector<Run> runs_;
     std::vector<Best> best_;
     std::vector<std::vector<Item>> buckets_;
@@ -474,6 +513,7 @@ inline Bound leastBytes(const Change& change) {
             if (top > 0 && top < bottom) clears.edge[static_cast<std::size_t>(top)] = true;
             if (bottom < rows && top < bottom)
                 clears.edge[static_cast<std::size_t>(bottom - 1)] = true;
+            if (top < bottom) clears.bytes = (top > 0 ? 4 : 0) + (bottom < rows ? 3 : 0);
             Bound b = count(change, clears, second.total());
             if (b.glyphs + b.blanks <= second.total() && b.total() < second.total()) second = b;
         }

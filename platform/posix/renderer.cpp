@@ -21,6 +21,9 @@ constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
 
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max() / 4;
+// Past this many spans an order is not improved on: the reckoning would take more
+// time (and memory) than it saves bytes.
+constexpr std::size_t kMostRunsToImprove = 128;
 // A frame smaller than this cannot be beaten by clearing the screen and drawing it
 // all again, so that is not even tried.
 constexpr std::size_t kClearWorthTrying = 16;
@@ -159,6 +162,11 @@ void Step::appendTo(std::string& out) const {
     }
 }
 
+// For a move that writes nothing again.
+struct NoRewrite {
+    std::size_t operator()(int, std::size_t) const { return kNever; }
+};
+
 template <typename Rewrite>
 Way planMove(int fromRow, int fromColumn, int row, int column, Rewrite rewrite) {
     if (fromRow == row && fromColumn == column) return Way{{}, -1, 0};
@@ -193,6 +201,8 @@ Way planMove(int fromRow, int fromColumn, int row, int column, Rewrite rewrite) 
         }
     };
     if (fromRow < 0) return best;
+    // Each way to the row, save those never shorter than one tried before it (CUD,
+    // CNL and VPA against up to three line feeds, CUU, CPL and VPA against one RI).
     int down = row - fromRow;
     if (down == 0) {
         along({}, fromColumn);
@@ -202,15 +212,20 @@ Way planMove(int fromRow, int fromColumn, int row, int column, Rewrite rewrite) 
         if (down <= 3) {
             along(Step{'\n', down}, fromColumn);
             along(Step{'N', down}, 0);
+        } else {
+            along(Step{'B', down}, fromColumn);
+            along(Step{'E', down}, 0);
+            along(Step{'d', row + 1}, fromColumn);
         }
-        along(Step{'B', down}, fromColumn);
-        along(Step{'E', down}, 0);
     } else {
-        if (down >= -2) along(Step{'M', -down}, fromColumn);
-        along(Step{'A', -down}, fromColumn);
-        along(Step{'F', -down}, 0);
+        int up = -down;
+        if (up <= 2) along(Step{'M', up}, fromColumn);
+        if (up >= 3) along(Step{'A', up}, fromColumn);
+        if (up >= 2) {
+            along(Step{'F', up}, 0);
+            along(Step{'d', row + 1}, fromColumn);
+        }
     }
-    if (down != 0) along(Step{'d', row + 1}, fromColumn);
     return best;
 }
 
@@ -229,9 +244,12 @@ public:
           out_(out) {}
 
     // Every cell that differs from the model, after a clear (ED) in background
-    // `clearIn` first unless that is -1. `cursorRow` and `cursorColumn`: where the
-    // cursor is shown afterwards, -1 when it is not.
-    void writeChanges(int clearIn, int cursorRow, int cursorColumn);
+    // `clearIn` first unless that is -1: of the whole terminal, or (`above` > 0) of
+    // the rows above that screen row and its first cell (ED 1 from there).
+    // `cursorRow` and `cursorColumn`: where the cursor is shown afterwards, -1 when
+    // it is not. Ending in colours `leave` (those of the cell at the model's cursor,
+    // where a key's echo comes next) is reckoned a saving.
+    void writeChanges(int clearIn, int cursorRow, int cursorColumn, Pen leave, int above = -1);
     void moveTo(int row, int column);
     void setPen(Pen pen);
 
@@ -304,31 +322,68 @@ private:
         bool inBlank;  // it starts with a blank
         Pen out;       // the colours it ends in
         int exit;      // where it leaves the cursor; -1 not known
-        // A whole row of blanks: erased by EL 2 from wherever the cursor comes in.
+        // A whole row of blanks: erased by EL 2 from wherever the cursor comes in, or
+        // by EL from its first column.
         bool wholeRow = false;
+        // Starts at a glyph, with the blanks left of it (all of the row's cells
+        // there) erased by EL 1 from it.
+        bool erasesLeft = false;
     };
     // Where the cursor and colours stand, for reckoning the cost of what comes next.
     struct At {
         int row, column;
         Pen pen;
         bool penKnown;
+        // A clear is yet to be sent, in any colours of background `pen.bg`.
+        bool penFree = false;
     };
     // Split where the cursor is shown (on `cursorRow`, -1 none), so that a run can
     // end there.
     std::vector<Span> spans(int cursorRow, int cursorColumn) const;
+    // What going on from the end of one span to another costs, as reckoned, each
+    // asked for once: from the frame's start when `from` is the number of spans, to
+    // where the cursor is shown when `to` is.
+    class Links {
+    public:
+        Links(const FrameWriter& writer, const std::vector<Span>& spans, At start, int cursorRow,
+              int cursorColumn);
+        std::size_t cost(std::size_t from, std::size_t to);
+
+    private:
+        const FrameWriter& writer_;
+        const std::vector<Span>& spans_;
+        At start_;
+        int cursorRow_, cursorColumn_;
+        std::vector<std::uint8_t> known_;  // each cost plus one; 0 not reckoned yet
+    };
     // Orders of the runs: each next the one cheapest to go on with, or linked
-    // cheapest first; and what an order costs in moves and colour changes, as
-    // reckoned beforehand.
+    // cheapest first (the chains so made in reading order, or each next the one
+    // cheapest to go on with); and what an order costs in moves and colour changes,
+    // as reckoned beforehand.
     std::vector<std::size_t> nearestOrder(const std::vector<Span>& spans, At at) const;
-    std::vector<std::size_t> linkedOrder(const std::vector<Span>& spans) const;
+    std::array<std::vector<std::size_t>, 2> linkedOrders(const std::vector<Span>& spans,
+                                                         Links& links) const;
     std::size_t orderCost(const std::vector<Span>& spans, const std::vector<std::size_t>& order,
                           At at, int cursorRow, int cursorColumn) const;
+    // Moves short stretches of an order to where they cost less, while that pays.
+    void improveOrder(const std::vector<Span>& spans, std::vector<std::size_t>& order,
+                      Links& links) const;
     // Where each row's runs begin among `spans` (one past the end for rows without).
     std::vector<std::size_t> rowStarts(const std::vector<Span>& spans) const;
     std::size_t costOfGoingOn(const At& at, const Span& span) const;
     // Where the cursor and colours stand after `span`, come to from `at`.
     static At after(const At& at, const Span& span) {
-        return At{span.row, span.wholeRow ? at.column : span.exit, span.out, true};
+        return At{span.row, span.wholeRow ? wholeRowEntry(at, span.row) : span.exit, span.out,
+                  true};
+    }
+    // Where a whole row of blanks is erased from, come to from `at`: its first
+    // column, where EL is a byte shorter than EL 2, or where the cursor comes in.
+    static int wholeRowEntry(const At& at, int row) {
+        auto cost = [&](int column) {
+            return planMove(at.row, at.column, row, column, NoRewrite{}).cost;
+        };
+        int column = std::max(at.column, 0);
+        return column == 0 || cost(0) <= cost(column) + 1 ? 0 : column;
     }
     int endOfChange(int row, int column) const;
     void writeSpan(const Span& span);
@@ -357,6 +412,7 @@ private:
     std::string& out_;
     int firstRow_ = std::numeric_limits<int>::max();
     int lastRow_ = -1;
+    Pen leave_{};
 };
 
 int FrameWriter::nextChanged(int row, int from, int limit) const {
@@ -376,26 +432,46 @@ int FrameWriter::nextChanged(int row, int from, int limit) const {
     return size_.columns;
 }
 
-void FrameWriter::writeChanges(int clearIn, int cursorRow, int cursorColumn) {
+void FrameWriter::writeChanges(int clearIn, int cursorRow, int cursorColumn, Pen leave, int above) {
+    leave_ = leave;
     At before{shown_.row, shown_.column, shown_.pen, shown_.penKnown};
+    // The terminal row a clear of the rows above starts from, at its first column.
+    int from = above > 0 ? layout_.top + above : -1;
     if (clearIn >= 0) {
-        for (TermCell& cell : shown_.cells) {
-            cell = TermCell{' ', Pen{7, static_cast<std::uint8_t>(clearIn), false}, true};
-        }
-        for (int row = 0; row < size_.rows; ++row) {
+        const TermCell blank{' ', Pen{7, static_cast<std::uint8_t>(clearIn), false}, true};
+        int rows = from >= 0 ? from : size_.rows;
+        for (int row = 0; row < rows; ++row) {
             shown_.border[static_cast<std::size_t>(row)].fill(static_cast<std::int8_t>(clearIn));
+            if (!rowHasScreen(row)) continue;
+            for (int column = 0; column < console::kColumns; ++column) {
+                shown_.cells[screenIndex(row, layout_.left + column)] = blank;
+            }
+        }
+        if (from >= 0) {
+            // Its first cell too: of the screen, or of a border side then no longer
+            // all of one colour.
+            if (layout_.left == 0) {
+                shown_.cells[screenIndex(from, 0)] = blank;
+            } else if (shown_.border[static_cast<std::size_t>(from)][0] != clearIn) {
+                shown_.border[static_cast<std::size_t>(from)][0] = -1;
+            }
         }
         firstRow_ = 0;
-        lastRow_ = size_.rows - 1;
+        lastRow_ = std::max(lastRow_, rows - 1);
     }
     std::vector<Span> all = spans(cursorRow, cursorColumn);
 
     // Row by row, or another order where that comes out shorter as reckoned; the
     // clear is in the colours of the first run, so that it needs none of its own.
     At start = before;
-    if (clearIn >= 0 && !all.empty()) {
-        start.pen = all.front().in;
+    if (from >= 0) {
+        start.row = from;
+        start.column = 0;
+    }
+    if (clearIn >= 0) {
+        start.pen.bg = static_cast<std::uint8_t>(clearIn);
         start.penKnown = true;
+        start.penFree = true;
     }
     std::vector<std::size_t> best(all.size());
     for (std::size_t k = 0; k < all.size(); ++k) best[k] = k;
@@ -403,8 +479,10 @@ void FrameWriter::writeChanges(int clearIn, int cursorRow, int cursorColumn) {
     // would cost more time than they save bytes.
     constexpr std::size_t kMostRunsToOrder = 400;
     if (all.size() > 2 && all.size() <= kMostRunsToOrder) {
+        Links links(*this, all, start, cursorRow, cursorColumn);
         std::size_t least = orderCost(all, best, start, cursorRow, cursorColumn);
-        for (std::vector<std::size_t> order : {nearestOrder(all, start), linkedOrder(all)}) {
+        std::array<std::vector<std::size_t>, 2> linked = linkedOrders(all, links);
+        for (std::vector<std::size_t> order : {nearestOrder(all, start), linked[0], linked[1]}) {
             // Ending where the cursor is shown saves its move.
             for (int ending = 0; ending < 2; ++ending) {
                 if (ending == 1) {
@@ -427,6 +505,9 @@ void FrameWriter::writeChanges(int clearIn, int cursorRow, int cursorColumn) {
                 }
             }
         }
+        std::vector<std::size_t> improved = best;
+        improveOrder(all, improved, links);
+        if (orderCost(all, improved, start, cursorRow, cursorColumn) < least) best.swap(improved);
     }
     if (clearIn >= 0) {
         Pen pen = before.penKnown ? before.pen : Pen{};
@@ -434,9 +515,17 @@ void FrameWriter::writeChanges(int clearIn, int cursorRow, int cursorColumn) {
         if (!best.empty() && all[best.front()].in.bg == clearIn) pen = all[best.front()].in;
         shown_.pen = before.pen;
         shown_.penKnown = before.penKnown;
-        setPen(pen);
-        // ED 0 from the top left corner is one byte shorter than ED 2.
-        out_ += shown_.row == 0 && shown_.column == 0 ? "\033[J" : "\033[2J";
+        if (from >= 0) {
+            shown_.row = before.row;
+            shown_.column = before.column;
+            moveTo(from, 0);
+            setPen(pen);
+            out_ += "\033[1J";
+        } else {
+            setPen(pen);
+            // ED 0 from the top left corner is one byte shorter than ED 2.
+            out_ += shown_.row == 0 && shown_.column == 0 ? "\033[J" : "\033[2J";
+        }
     }
     for (std::size_t k : best) writeSpan(all[k]);
 }
@@ -450,10 +539,9 @@ std::size_t FrameWriter::orderCost(const std::vector<Span>& all,
         at = after(at, all[k]);
     }
     if (cursorRow >= 0) {
-        cost += planMove(at.row, at.column, cursorRow, cursorColumn, [](int, std::size_t) {
-                    return kNever;
-                }).cost;
+        cost += planMove(at.row, at.column, cursorRow, cursorColumn, NoRewrite{}).cost;
     }
+    if (at.penKnown) cost += sgrSize(at.pen, leave_);
     return cost;
 }
 
@@ -468,7 +556,8 @@ std::vector<std::size_t> FrameWriter::rowStarts(const std::vector<Span>& all) co
 // Links from the end of one run to the start of another a few rows away, cheapest
 // first, each taken where neither end has one yet and no loop closes; the chains
 // so made follow each other in reading order.
-std::vector<std::size_t> FrameWriter::linkedOrder(const std::vector<Span>& all) const {
+std::array<std::vector<std::size_t>, 2> FrameWriter::linkedOrders(const std::vector<Span>& all,
+                                                                  Links& links) const {
     // A longer link is no better than going there from anywhere by CUP.
     constexpr std::uint8_t kWorthLinking = 6;
     std::vector<std::size_t> starts = rowStarts(all);
@@ -478,12 +567,11 @@ std::vector<std::size_t> FrameWriter::linkedOrder(const std::vector<Span>& all) 
     std::vector<std::size_t> firstTo(all.size()), costAt(all.size() + 1);
     for (std::size_t from = 0; from < all.size(); ++from) {
         const Span& span = all[from];
-        At at{span.row, span.wholeRow ? 0 : span.exit, span.out, true};
         firstTo[from] = starts[static_cast<std::size_t>(std::max(span.row - 2, 0))];
         std::size_t last = starts[static_cast<std::size_t>(std::min(span.row + 3, size_.rows))];
         costAt[from] = costs.size();
         for (std::size_t to = firstTo[from]; to < last; ++to) {
-            std::size_t cost = to == from ? kWorthLinking + 1 : costOfGoingOn(at, all[to]);
+            std::size_t cost = to == from ? kWorthLinking + 1 : links.cost(from, to);
             costs.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(cost, 255)));
         }
     }
@@ -509,12 +597,134 @@ std::vector<std::size_t> FrameWriter::linkedOrder(const std::vector<Span>& all) 
             }
         }
     }
-    std::vector<std::size_t> order;
+    std::array<std::vector<std::size_t>, 2> orders;
+    std::vector<std::size_t> heads;
     for (std::size_t k = 0; k < all.size(); ++k) {
         if (previous[k] != kNone) continue;
-        for (std::size_t at = k; at != kNone; at = next[at]) order.push_back(at);
+        heads.push_back(k);
+        for (std::size_t at = k; at != kNone; at = next[at]) orders[0].push_back(at);
     }
-    return order;
+    // The chains again, each next the one whose head is cheapest to go on with.
+    std::size_t from = all.size();
+    while (!heads.empty()) {
+        auto pick = std::min_element(heads.begin(), heads.end(), [&](std::size_t a, std::size_t b) {
+            return links.cost(from, a) < links.cost(from, b);
+        });
+        for (std::size_t at = *pick; at != kNone; at = next[at]) {
+            orders[1].push_back(at);
+            from = at;
+        }
+        heads.erase(pick);
+    }
+    return orders;
+}
+
+FrameWriter::Links::Links(const FrameWriter& writer, const std::vector<Span>& spans, At start,
+                          int cursorRow, int cursorColumn)
+    : writer_(writer),
+      spans_(spans),
+      start_(start),
+      cursorRow_(cursorRow),
+      cursorColumn_(cursorColumn) {
+    std::size_t ends = spans.size() + 1;
+    if (spans.size() <= kMostRunsToImprove) known_.assign(ends * ends, 0);
+}
+
+std::size_t FrameWriter::Links::cost(std::size_t from, std::size_t to) {
+    std::size_t n = spans_.size();
+    std::uint8_t* known = known_.empty() ? nullptr : &known_[from * (n + 1) + to];
+    if (known != nullptr && *known > 0) return *known - 1u;
+    // The end of a whole row's erase reckoned at its first column.
+    At at = from == n ? start_
+                      : At{spans_[from].row, spans_[from].wholeRow ? 0 : spans_[from].exit,
+                           spans_[from].out, true};
+    std::size_t cost = 0;
+    if (to < n) {
+        cost = writer_.costOfGoingOn(at, spans_[to]);
+    } else {
+        if (cursorRow_ >= 0) {
+            cost = planMove(at.row, at.column, cursorRow_, cursorColumn_, NoRewrite{}).cost;
+        }
+        cost += writer_.sgrSize(at.pen, writer_.leave_);
+    }
+    if (known != nullptr) *known = static_cast<std::uint8_t>(std::min<std::size_t>(cost, 254) + 1);
+    return cost;
+}
+
+// Or-opt: a stretch of one to eight spans taken out where that saves most and put
+// in after one of the few spans that are cheapest to come to it from, or at the
+// end, where the move pays as reckoned by the links.
+void FrameWriter::improveOrder(const std::vector<Span>& all, std::vector<std::size_t>& order,
+                               Links& links) const {
+    std::size_t n = order.size();
+    if (n < 3 || n > kMostRunsToImprove) return;
+    // The few spans cheapest to come from to each span, among those a few rows away.
+    constexpr std::size_t kCandidates = 5;
+    std::vector<std::array<std::size_t, kCandidates>> from(n);
+    std::vector<std::size_t> starts = rowStarts(all);
+    std::vector<std::pair<std::size_t, std::size_t>> near;  // cost, span
+    for (std::size_t to = 0; to < n; ++to) {
+        near.clear();
+        std::size_t first = starts[static_cast<std::size_t>(std::max(all[to].row - 2, 0))];
+        std::size_t last = starts[static_cast<std::size_t>(std::min(all[to].row + 3, size_.rows))];
+        for (std::size_t k = first; k < last; ++k) {
+            if (k != to) near.emplace_back(links.cost(k, to), k);
+        }
+        std::size_t kept = std::min(kCandidates, near.size());
+        std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kept),
+                          near.end());
+        from[to].fill(n);
+        for (std::size_t c = 0; c < kept; ++c) from[to][c] = near[c].second;
+    }
+    std::vector<std::size_t> position(n);
+    auto place = [&] {
+        for (std::size_t p = 0; p < n; ++p) position[order[p]] = p;
+    };
+    place();
+    // The span before position p (n: the start), and the one at p (n: the end).
+    auto before = [&](std::size_t p) { return p == 0 ? n : order[p - 1]; };
+    auto at = [&](std::size_t p) { return p == n ? n : order[p]; };
+    for (int pass = 0; pass < 8; ++pass) {
+        bool moved = false;
+        for (std::size_t length = 1; length <= 8; ++length) {
+            for (std::size_t p = 0; p + length <= n; ++p) {
+                std::size_t head = order[p], tail = order[p + length - 1];
+                std::size_t a = before(p), b = at(p + length);
+                auto saved = static_cast<long>(links.cost(a, head) + links.cost(tail, b)) -
+                             static_cast<long>(links.cost(a, b));
+                if (saved <= 0) continue;
+                // Put in between q - 1 and q, q outside the stretch.
+                std::size_t bestQ = n + 1;
+                long bestGain = 0;
+                auto consider = [&](std::size_t q) {
+                    if (q >= p && q <= p + length) return;
+                    std::size_t x = before(q), y = at(q);
+                    long added = static_cast<long>(links.cost(x, head) + links.cost(tail, y)) -
+                                 static_cast<long>(links.cost(x, y));
+                    if (saved - added > bestGain) {
+                        bestGain = saved - added;
+                        bestQ = q;
+                    }
+                };
+                for (std::size_t k : from[head]) {
+                    if (k < n) consider(position[k] + 1);
+                }
+                consider(n);
+                if (bestQ > n) continue;
+                std::vector<std::size_t> stretch(
+                    order.begin() + static_cast<std::ptrdiff_t>(p),
+                    order.begin() + static_cast<std::ptrdiff_t>(p + length));
+                order.erase(order.begin() + static_cast<std::ptrdiff_t>(p),
+                            order.begin() + static_cast<std::ptrdiff_t>(p + length));
+                std::size_t q = bestQ > p ? bestQ - length : bestQ;
+                order.insert(order.begin() + static_cast<std::ptrdiff_t>(q), stretch.begin(),
+                             stretch.end());
+                place();
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
 }
 
 int FrameWriter::endOfChange(int row, int column) const {
@@ -596,6 +806,28 @@ std::vector<FrameWriter::Span> FrameWriter::spans(int cursorRow, int cursorColum
                 span.out.bg = wantAt(row, end - 1).pen.bg;
                 if (traits_.erasesInColour && blanks > 3) span.exit = end - blanks;
             }
+            // Blanks from the row's first column up to a glyph of their background:
+            // erased by EL 1 from the glyph where that is shorter than coming to the
+            // first column and writing or erasing them (as it is from another row:
+            // CHA and EL 1 against CR, then spaces, or ECH and CHA).
+            if (traits_.erasesInColour && from == 0 && span.inBlank) {
+                std::uint8_t bg = span.in.bg;
+                int glyph = column;
+                while (glyph < end && isBlank(wantAt(row, glyph).ch) &&
+                       wantAt(row, glyph).pen.bg == bg) {
+                    ++glyph;
+                }
+                std::size_t toGlyph = csiSize(glyph + 1);
+                if (glyph < end && !isBlank(wantAt(row, glyph).ch) &&
+                    wantAt(row, glyph).pen.bg == bg &&
+                    toGlyph + 4 < 1 + std::min<std::size_t>(static_cast<std::size_t>(glyph),
+                                                            csiSize(glyph) + toGlyph)) {
+                    span.first = glyph;
+                    span.in = wantAt(row, glyph).pen;
+                    span.inBlank = false;
+                    span.erasesLeft = true;
+                }
+            }
             all.push_back(span);
             column = nextChanged(row, end);
         }
@@ -604,13 +836,16 @@ std::vector<FrameWriter::Span> FrameWriter::spans(int cursorRow, int cursorColum
 }
 
 std::size_t FrameWriter::costOfGoingOn(const At& at, const Span& span) const {
-    int column = span.wholeRow ? std::max(at.column, 0) : span.first;
+    int column = span.wholeRow ? wholeRowEntry(at, span.row) : span.first;
     Way way = planMove(at.row, at.column, span.row, column, [&](int from, std::size_t limit) {
         return at.penKnown ? rewriteCost(span.row, from, column, limit, at.pen) : kNever;
     });
+    if (span.wholeRow && column > 0) ++way.cost;  // EL 2
     std::size_t colours = 0;
     if (!at.penKnown) {
         colours = 10;
+    } else if (at.penFree && at.pen.bg == span.in.bg) {
+        colours = 0;  // the clear's own colours
     } else if (span.inBlank ? at.pen.bg != span.in.bg : !(at.pen == span.in)) {
         Pen to = span.in;
         if (span.inBlank) {
@@ -661,12 +896,19 @@ std::vector<std::size_t> FrameWriter::nearestOrder(const std::vector<Span>& all,
 void FrameWriter::writeSpan(const Span& span) {
     int row = span.row;
     if (span.wholeRow) {
-        moveTo(row, std::max(shown_.column, 0));
+        moveTo(row, wholeRowEntry(At{shown_.row, shown_.column, shown_.pen, shown_.penKnown}, row));
         touch(row);
         setPen(penForBlanks(span.in.bg, row, size_.columns));
-        out_ += "\033[2K";
+        out_ += shown_.column == 0 ? "\033[K" : "\033[2K";
         markBlanks(row, 0, size_.columns, shown_.pen);
         return;
+    }
+    if (span.erasesLeft) {
+        moveTo(row, span.first);
+        touch(row);
+        setPen(span.in);
+        out_ += "\033[1K";
+        markBlanks(row, 0, span.first + 1, shown_.pen);
     }
     for (int column = span.first; column <= span.last;
          column = nextChanged(row, column, span.last)) {
@@ -1126,6 +1368,12 @@ std::size_t Renderer::present(const console::Screen& screen) {
     int cursorRow = std::clamp(screen.cursorRow(), 1, layout.rows) - 1 + layout.top;
     int cursorColumn = std::clamp(screen.cursorColumn(), 1, console::kColumns) - 1 + layout.left;
     int shownRow = screen.cursorVisible() ? cursorRow : -1;
+    Pen leave =
+        wanted_
+            .cells[static_cast<std::size_t>(
+                (std::clamp(screen.cursorRow(), 1, console::kRows) - 1) * console::kColumns +
+                std::clamp(screen.cursorColumn(), 1, console::kColumns) - 1)]
+            .pen;
 
     // The cells as they change, or all cleared first where that is shorter: in the
     // border's colour or the screen's commonest background.
@@ -1135,15 +1383,15 @@ std::size_t Renderer::present(const console::Screen& screen) {
     Shown trial;
     std::string body;
     bool tried = false;
-    int bestClear = -1, lastClear = -1;
+    int bestClear = -1, lastClear = -1, bestAbove = -1;
     int firstRow = 0, lastRow = -1;
-    // `clearIn` -1: no clear first.
-    auto attempt = [&](int clearIn) {
+    // `clearIn` -1: no clear first; `above`: see writeChanges().
+    auto attempt = [&](int clearIn, int above = -1) {
         trial = shown_;
         lastClear = clearIn;
         std::string bytes;
         FrameWriter writer(traits_, size_, layout, wanted_, trial, bytes);
-        writer.writeChanges(clearIn, shownRow, cursorColumn);
+        writer.writeChanges(clearIn, shownRow, cursorColumn, leave, above);
         if (tried && bytes.size() >= body.size()) {
             lastClear = -2;  // the copy is not the one kept
             return;
@@ -1151,6 +1399,7 @@ std::size_t Renderer::present(const console::Screen& screen) {
         tried = true;
         body.swap(bytes);
         bestClear = clearIn;
+        bestAbove = above;
         firstRow = writer.firstRowWritten();
         lastRow = writer.lastRowWritten();
     };
@@ -1189,12 +1438,22 @@ std::size_t Renderer::present(const console::Screen& screen) {
         }
     }
     if (!tried) attempt(-1);
+    // Or the rows down to one cleared (ED 1), where their blanks cost more to write
+    // than their glyphs do to print again. Only where the screen fills the terminal
+    // from its top left corner, as nearly always.
+    if (traits_.erasesInColour && !nothingKnown && layout.top == 0 && layout.left == 0 &&
+        body.size() > kClearWorthTrying) {
+        int commonest =
+            static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+        int above = rowsWorthClearing(commonest, layout);
+        if (above > 0) attempt(commonest, above);
+    }
     if (lastClear == bestClear) {
         shown_ = trial;
     } else {
         std::string again;
         FrameWriter writer(traits_, size_, layout, wanted_, shown_, again);
-        writer.writeChanges(bestClear, shownRow, cursorColumn);
+        writer.writeChanges(bestClear, shownRow, cursorColumn, leave, bestAbove);
     }
 
     // The cursor is hidden while cells change under it, so it never flickers
@@ -1210,6 +1469,46 @@ std::size_t Renderer::present(const console::Screen& screen) {
     leaveRow_ = layout.top + rowBelowText(screen, layout);
     if (!out_.empty()) sink_(out_);
     return out_.size();
+}
+
+// How many screen rows from the top are best cleared in background `bg` before the
+// frame, as reckoned: each row's runs of changed blanks (up to five bytes each, an
+// erase and a move) against the glyphs that would have to be printed again; 0 where
+// that does not pay for the move and the clear.
+int Renderer::rowsWorthClearing(int bg, const Layout& layout) const {
+    constexpr long kClearAndMove = 8;
+    long gain = 0, best = kClearAndMove;
+    int rows = 0;
+    for (int row = 0; row + 1 < layout.rows; ++row) {
+        int changedBlanks = 0;
+        for (int column = 0; column <= console::kColumns; ++column) {
+            bool changedBlank = false;
+            if (column < console::kColumns) {
+                std::size_t i = static_cast<std::size_t>(row * console::kColumns + column);
+                const TermCell& want = wanted_.cells[i];
+                const TermCell& shown = shown_.cells[i];
+                bool blank = isBlankGlyph(traits_.charset, want.ch);
+                bool same = shown.known && (blank ? isBlankGlyph(traits_.charset, shown.ch) &&
+                                                        shown.pen.bg == want.pen.bg
+                                                  : shown.ch == want.ch && shown.pen == want.pen);
+                changedBlank = blank && want.pen.bg == bg && !same;
+                if (same && !(blank && want.pen.bg == bg)) {
+                    gain -= static_cast<long>(blank ? 1 : glyphOf(traits_.charset, want.ch).size());
+                }
+            }
+            if (changedBlank) {
+                ++changedBlanks;
+            } else {
+                gain += std::min(changedBlanks, 5);
+                changedBlanks = 0;
+            }
+        }
+        if (gain > best) {
+            best = gain;
+            rows = row + 1;
+        }
+    }
+    return rows;
 }
 
 Renderer::Sink writeTo(int fd) {

@@ -93,10 +93,14 @@ public:
     void noteCursorHidden() { cursorShown_ = Known::No; }
     // Where the cursor stands is not known any more (other output moved it).
     void forgetCursorPosition() { shown_.row = shown_.column = -1; }
-    // Where the cursor stands now (0-based), as a probe found out.
+    // Where the cursor stands now (0-based; a column of -1: somewhere on the row),
+    // as a probe found out, or the start sequence left it.
     void noteCursorAt(int row, int column) {
         shown_.row = row;
         shown_.column = column;
+    }
+    bool cursorKnownAt(int row, int column) const {
+        return shown_.row == row && shown_.column == column;
     }
     // What a probe found out about repeating.
     void setRepeats(Repeats repeats) { traits_.repeats = repeats; }
@@ -142,6 +146,7 @@ private:
 
     void drawNotice();
     Pen clearingPen(std::uint8_t bg) const;
+    int rowsWorthClearing(int bg, const Layout& layout) const;
     void placeCursor(const console::Screen& screen, const Layout& layout);
     static int rowBelowText(const console::Screen& screen, const Layout& layout);
     void forgetContents();

@@ -55,8 +55,12 @@ TerminalDevice::TerminalDevice(int tty, TerminalTraits traits, RawModeGuard& gua
                 std::chrono::steady_clock::now().time_since_epoch());
         };
     }
-    // Raw mode came in with the cursor hidden.
-    if (guard_.raw()) renderer_.noteCursorHidden();
+    // Raw mode came in with the cursor hidden, and in the top left corner, where
+    // setting the scroll region leaves it.
+    if (guard_.raw()) {
+        renderer_.noteCursorHidden();
+        renderer_.noteCursorAt(0, 0);
+    }
 }
 
 namespace {
@@ -97,15 +101,17 @@ void sortProbeReplies(std::string& bytes, std::string& typed, std::vector<int>& 
 }  // namespace
 
 // Written on row 2 (an answer on row 1 would read as a modified F3 if it came
-// late): "x" and REP 2, then a full block and REP 4, then a cursor position
-// request. The column the cursor reaches is 3, plus 2 where ASCII repeats, plus 4
-// where the block does (4, plus 2, plus 8, where the terminal draws the block two
-// columns wide): each case its own column. The first frame paints over the glyphs.
+// late), reached by a line feed from the top left corner: "x" and REP 2, then a
+// full block and REP 4, then a cursor position request. The column the cursor
+// reaches is 3, plus 2 where ASCII repeats, plus 4 where the block does (4, plus 2,
+// plus 8, where the terminal draws the block two columns wide): each case its own
+// column. The first frame paints over the glyphs.
 void TerminalDevice::probeRepeats() {
     TerminalSize size = renderer_.size();
     if (size.rows < 2 || size.columns < 16) return;
     bool utf8 = renderer_.traits().charset == Charset::Utf8;
-    std::string probe = "\033[2Hx\033[2b";
+    std::string probe = renderer_.cursorKnownAt(0, 0) ? "\n" : "\033[2H";
+    probe += "x\033[2b";
     if (utf8) {
         probe += console::utf8Of(console::kFullBlock);
         probe += "\033[4b";
@@ -129,6 +135,8 @@ void TerminalDevice::probeRepeats() {
     }
     typed += bytes;
 
+    // Without an answer the cursor is still on row 2, but where on it is not known.
+    renderer_.noteCursorAt(1, -1);
     if (!columns.empty()) {
         int column = columns.front();
         renderer_.noteCursorAt(1, column - 1);

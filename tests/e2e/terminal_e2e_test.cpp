@@ -40,11 +40,13 @@ std::vector<Cell> allCells(const Session& s) {
     return cells;
 }
 
+// A blank shows only its background: its foreground and blink are not compared.
 bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].text != b[i].text || a[i].fg != b[i].fg || a[i].bg != b[i].bg ||
-            a[i].blink != b[i].blink) {
+        bool blank = a[i].text.empty() || a[i].text == " ";
+        if (a[i].text != b[i].text || a[i].bg != b[i].bg ||
+            (!blank && (a[i].fg != b[i].fg || a[i].blink != b[i].blink))) {
             return false;
         }
     }

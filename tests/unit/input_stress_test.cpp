@@ -11,9 +11,9 @@ TEST(InputStress, AMillionRandomBytesKeepTheEditorSound) {
     std::mt19937 random(20261220);
     // Mostly printable keys and editing keys, with escape sequences, UTF-8 lead
     // bytes and plain garbage mixed in.
-    const std::string_view pieces[] = {"\033[D", "\033[C", "\033[2~", "\033[3~", "\033[H",
-                                       "\033[F", "\033OP", "\033[[A", "\x7f", "\b",
-                                       "\r",     "\n",    "\033",    "\xc3\xa9", ","};
+    const std::string_view pieces[] = {"\033[D", "\033[C", "\033[2~", "\033[3~",  "\033[H",
+                                       "\033[F", "\033OP", "\033[[A", "\x7f",     "\b",
+                                       "\r",     "\n",     "\033",    "\xc3\xa9", ","};
     fuzzing::InputDriver driver;
     std::uniform_int_distribution<int> kind(0, 9), byte(0, 255), gap(0, 60);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);

@@ -165,6 +165,36 @@ TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
     EXPECT_EQ(differences(emulator, s, charset()), "");
 }
 
+// A page of text over another, indented where the first was not: the rows down to
+// the end of the text are cleared first (ED 1) where the terminal erases in colour,
+// the rows below left alone, and every cell comes out as the model has it.
+TEST_P(RendererRoundTrip, APageOverAnotherClearsTheRowsAboveItsEndWhereThatIsShorter) {
+    Recorder out;
+    Renderer renderer(traits(), out.sink());
+    Emulator emulator(25, 80);
+    Screen s = blueScreen();
+    for (int row = 2; row <= 16; ++row) {
+        s.moveCursor(row, 2);
+        s.printText("aaaa aaa aaaaa aa aaaaaa aaa aaaa aaaaa aaaa aa aaaaaaa aaa aaaa aaaaaa aaa");
+    }
+    s.moveCursor(22, 20);
+    s.printText("The foot of the page stands");
+    renderer.present(s);
+    emulator.feed(out.all);
+
+    for (int row = 2; row <= 16; ++row) {
+        s.moveCursor(row, 2);
+        s.printText(std::string(77, ' '));
+        s.moveCursor(row, 18);
+        s.printText("bbb bbbbb bbbb bb bbbbbbb bbbbb bbbb");
+    }
+    renderer.present(s);
+    emulator.feed(out.last);
+    EXPECT_EQ(differences(emulator, s, charset()), "");
+    EXPECT_EQ(out.last.find("\033[1J") != std::string::npos, traits().erasesInColour);
+    EXPECT_EQ(out.last.find("foot"), std::string::npos);
+}
+
 // A blank shows nothing but its background: a new foreground for blanks is no
 // change, a new background is.
 TEST_P(RendererRoundTrip, BlanksChangeOnlyWithTheirBackground) {
@@ -457,8 +487,10 @@ TEST_P(RendererAtAnySize, DrawsWithinBoundsAndComesBackWhole) {
 
     renderer.resize({25, 80});
     renderer.present(s);
+    // All of it, so that the colours the first frame left stand here too; the
+    // second paints every cell again.
     Emulator emulator(25, 80);
-    emulator.feed(out.last);
+    emulator.feed(out.all);
     EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
 }
 

@@ -396,7 +396,7 @@ struct ProbeCase {
 
 class RepeatProbe : public DeviceOnPty, public ::testing::WithParamInterface<ProbeCase> {};
 
-constexpr std::string_view kProbe = "\033[2Hx\033[2b\u2588\033[4b\033[6n";
+constexpr std::string_view kProbe = "\nx\033[2b\u2588\033[4b\033[6n";
 
 TEST_P(RepeatProbe, TheAnswerSaysWhichGlyphsRepeat) {
     const ProbeCase& c = GetParam();
