@@ -90,6 +90,15 @@ bool isBlankGlyph(Charset charset, char ch) {
     return kBlanks[charset == Charset::Ascii ? 1 : 0][static_cast<unsigned char>(ch)];
 }
 
+// A blank shows only its background, so only that counts.
+bool looksSame(Charset charset, const TermCell& shown, const TermCell& want) {
+    if (!shown.known) return false;
+    if (isBlankGlyph(charset, want.ch)) {
+        return isBlankGlyph(charset, shown.ch) && shown.pen.bg == want.pen.bg;
+    }
+    return shown.ch == want.ch && shown.pen == want.pen;
+}
+
 // One control step of a cursor move.
 struct Step {
     // 0 none; CR; LF, BS, 'M' (RI) `count` times; 'N' CR and `count` LFs; 'H' CUP to
@@ -273,11 +282,8 @@ private:
         if (traits_.repeats == Repeats::All) return true;
         return traits_.repeats == Repeats::Ascii && glyph(ch).size() == 1;
     }
-    // A blank shows only its background, so only that counts.
     bool looksSame(const TermCell& shown, const TermCell& want) const {
-        if (!shown.known) return false;
-        if (isBlank(want.ch)) return isBlank(shown.ch) && shown.pen.bg == want.pen.bg;
-        return shown.ch == want.ch && shown.pen == want.pen;
+        return platform::posix::looksSame(traits_.charset, shown, want);
     }
     bool rowHasScreen(int row) const {
         return row >= layout_.top && row < layout_.top + layout_.rows;
@@ -1378,6 +1384,8 @@ std::size_t Renderer::present(const console::Screen& screen) {
     // The cells as they change, or all cleared first where that is shorter: in the
     // border's colour or the screen's commonest background.
     int cursorRowBefore = shown_.row;
+    const int commonest =
+        static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
     // Each way is tried on a copy of what is shown; the shortest is kept. It is
     // nearly always the last tried, whose copy then stands; else it is done again.
     Shown trial;
@@ -1431,8 +1439,6 @@ std::size_t Renderer::present(const console::Screen& screen) {
             }
         }
         if (traits_.erasesInColour && (!tried || glyphBytes < body.size())) {
-            int commonest =
-                static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
             attempt(wanted_.border);
             if (commonest != wanted_.border) attempt(commonest);
         }
@@ -1443,8 +1449,6 @@ std::size_t Renderer::present(const console::Screen& screen) {
     // from its top left corner, as nearly always.
     if (traits_.erasesInColour && !nothingKnown && layout.top == 0 && layout.left == 0 &&
         body.size() > kClearWorthTrying) {
-        int commonest =
-            static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
         int above = rowsWorthClearing(commonest, layout);
         if (above > 0) attempt(commonest, above);
     }
@@ -1488,9 +1492,7 @@ int Renderer::rowsWorthClearing(int bg, const Layout& layout) const {
                 const TermCell& want = wanted_.cells[i];
                 const TermCell& shown = shown_.cells[i];
                 bool blank = isBlankGlyph(traits_.charset, want.ch);
-                bool same = shown.known && (blank ? isBlankGlyph(traits_.charset, shown.ch) &&
-                                                        shown.pen.bg == want.pen.bg
-                                                  : shown.ch == want.ch && shown.pen == want.pen);
+                bool same = looksSame(traits_.charset, shown, want);
                 changedBlank = blank && want.pen.bg == bg && !same;
                 if (same && !(blank && want.pen.bg == bg)) {
                     gain -= static_cast<long>(blank ? 1 : glyphOf(traits_.charset, want.ch).size());
