@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "menu/logotype.hpp"
+#include "console/logotype.hpp"
 #include "menu/menu.hpp"
 
 namespace menu {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "menu/logotype.hpp"
+#include "console/logotype.hpp"
 #include "menu/menu.hpp"
 #include "tests/unit/fake_device.hpp"
 
@@ -74,7 +74,7 @@ Picture expectedMenu(int frameColour) {
         }
     }
     for (const Text& t : kPanelTexts) put(p, t.row, t.column, t.text, frameColour);
-    for (int k = 0; k < 4; ++k) put(p, k + 2, 16, menu::kLogotypeRows[k], 14);
+    for (int k = 0; k < 4; ++k) put(p, k + 2, 16, console::kLogotypeRows[k], 14);
     put(p, 22, 8, "DATE: 07-04-2026", 15);
     put(p, 22, 57, "TIME: 10:15:43", 15);
     put(p, 16, 9, " SECTION III", 14, true);
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(BrightWhiteAndLightGreyFrames, MenuScreen, ::testing::V
 TEST(MenuScreenLogotype, RowsFitTheBannerField) {
     const std::array<std::size_t, 4> lengths = {30, 43, 42, 48};
     for (std::size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(menu::kLogotypeRows[k].size(), lengths[k]);
+        EXPECT_EQ(console::kLogotypeRows[k].size(), lengths[k]);
         EXPECT_LE(16 + static_cast<int>(lengths[k]) - 1, 66);
     }
 }

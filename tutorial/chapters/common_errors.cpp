@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "menu/logotype.hpp"
+#include "console/logotype.hpp"
 #include "tutorial/chapters/chapters.hpp"
 
 namespace tutorial {
@@ -32,7 +32,7 @@ struct ClosingRow {
 
 template <std::size_t LogotypeRow>
 consteval auto logotypeRow(std::string_view prefix) {
-    constexpr std::string_view logotype = menu::kLogotypeRows[LogotypeRow];
+    constexpr std::string_view logotype = console::kLogotypeRows[LogotypeRow];
     ClosingRow<kLogotypePrefixWidth + logotype.size()> row;
     if (prefix.size() != kLogotypePrefixWidth) detail::logotypePrefixMustBe11Characters();
     std::size_t at = 0;
