@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/console.hpp"
+#include "leaving/failed_start.hpp"
 #include "leaving/leaving.hpp"
 #include "leaving/report.hpp"
 
@@ -134,7 +135,7 @@ void endWithErrorReportFrom(std::string_view message, const void* place) {
 }
 
 void endAfterFailedStart(platform::StartFailure failure) {
-    platform::FailedStartEnding ending = platform::failedStartEnding(failure);
+    FailedStartEnding ending = failedStartEnding(failure);
     if (!ending.text.empty()) platform::process().writeOutput(ending.text);
     endProcess(ending.exitCode);
 }

@@ -44,30 +44,6 @@ enum class StartFailure : std::uint8_t {
     Other,
 };
 
-// How the process ends when a start failed after this program had given up its
-// settings: the exit code, and the text written to standard output first (none
-// where the exit code says enough).
-struct FailedStartEnding {
-    int exitCode = 255;
-    std::string_view text;
-};
-
-constexpr FailedStartEnding failedStartEnding(StartFailure failure) {
-    switch (failure) {
-        case StartFailure::OutOfMemory:
-            return {8, ""};
-        case StartFailure::MemoryDamaged:
-            return {7, ""};
-        case StartFailure::BadFormat:
-            return {255, "\r\nrun-time error R6006\r\n- bad format on exec\r\n"};
-        case StartFailure::BadEnvironment:
-            return {255, "\r\nrun-time error R6007\r\n- bad environment on exec\r\n"};
-        case StartFailure::Other:
-            break;
-    }
-    return {255, "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n"};
-}
-
 // A place in the program's code as a report names it: a segment and an offset.
 struct CodeAddress {
     std::uint16_t segment = 0;

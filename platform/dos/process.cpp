@@ -1,5 +1,6 @@
 #include "platform/dos/process.hpp"
 
+#include "leaving/failed_start.hpp"
 #include "platform/dos/dos_calls.hpp"
 #include "platform/dos/resident.hpp"
 
@@ -144,7 +145,8 @@ StartFailure DosProcess::startProgram(std::string_view fullName) {
     handOverBlock.fcb1Segment = psp;
     handOverBlock.fcb2Segment = psp;
     for (int i = 0; i < kEndings; ++i) {
-        FailedStartEnding ending = failedStartEnding(static_cast<StartFailure>(i));
+        leaving::FailedStartEnding ending =
+            leaving::failedStartEnding(static_cast<StartFailure>(i));
         Ending& out = handOverEndings[i];
         out.exitCode = static_cast<std::uint8_t>(ending.exitCode);
         out.length = static_cast<std::uint8_t>(ending.text.size());

@@ -15,7 +15,7 @@ public:
     // Reads the .EXE header too, to learn how much memory the program needs.
     FileError probeProgramFile(std::string_view fullName) override;
     // Returns only for a failure found before anything is given back; after that
-    // the process ends in hand_over.S, as platform::failedStartEnding says.
+    // the process ends in hand_over.S, as leaving::failedStartEnding says.
     StartFailure startProgram(std::string_view fullName) override;
     void writeOutput(std::string_view text) override;
     Redirection redirection() override;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "leaving/failed_start.hpp"
 #include "platform/process.hpp"
 #include "tests/dos/dosbox_run.hpp"
 #include "tests/param_names.hpp"
@@ -135,7 +136,7 @@ TEST_P(StartRefused, EndsWithTheExitCodeAndTheLinesOfTheFailure) {
     box.keys(typed("5\r"));
     ASSERT_TRUE(box.run({"RUN.COM /X" + c.dosError + " SECTIII.COM"}));
     RunnerResult result = box.result();
-    platform::FailedStartEnding ending = platform::failedStartEnding(c.failure);
+    leaving::FailedStartEnding ending = leaving::failedStartEnding(c.failure);
     EXPECT_EQ(result.exitCode(), ending.exitCode);
     EXPECT_FALSE(box.exists("TOLVARE.TXT"));
     // The stand-by screen as the hand-over leaves it, and the lines below it.
