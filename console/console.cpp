@@ -3,26 +3,6 @@
 #include "console/line_editor.hpp"
 #include "platform/process.hpp"
 
-namespace platform {
-namespace {
-ConsoleDevice* gDevice = nullptr;
-Process* gProcess = nullptr;
-}  // namespace
-
-void setConsoleDevice(ConsoleDevice* device) {
-    gDevice = device;
-}
-ConsoleDevice& consoleDevice() {
-    return *gDevice;
-}
-void setProcess(Process* process) {
-    gProcess = process;
-}
-Process& process() {
-    return *gProcess;
-}
-}  // namespace platform
-
 namespace console {
 
 namespace {
