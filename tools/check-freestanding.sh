@@ -2,14 +2,22 @@
 # Compiles every core source as a 16-bit freestanding program would be, so that
 # nothing hosted (exceptions, RTTI, the heap, iostreams) creeps into the core.
 set -euo pipefail
-# Usage: check-freestanding.sh SOURCE_DIR BUILD_DIR [-Werror]
+# Usage: check-freestanding.sh SOURCE_DIR BUILD_DIR [-Werror] -- FILE...
+# FILE: the core's sources (compiled) and headers (searched), as the build lists them.
 src=${1:?source dir}
 gen=${2:?build dir}/generated
-werror=${3:-}
+shift 2
+werror=
+if [ "${1:-}" = -Werror ]; then
+    werror=-Werror
+    shift
+fi
+[ "${1:-}" = -- ] && shift
+[ $# -gt 0 ] || { echo "no core files given" >&2; exit 2; }
 cd "$src"
 status=0
-for file in console/*.cpp menu/*.cpp tutorial/*.cpp tutorial/chapters/*.cpp leaving/*.cpp; do
-    [ -e "$file" ] || continue
+for file in "$@"; do
+    case $file in *.cpp) ;; *) continue ;; esac
     if ! g++ -m16 -march=i386 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib \
         -fsyntax-only -Wall -Wextra ${werror:+"$werror"} -I. -I"$gen" "$file"; then
         echo "not freestanding: $file" >&2
@@ -18,8 +26,7 @@ for file in console/*.cpp menu/*.cpp tutorial/*.cpp tutorial/chapters/*.cpp leav
 done
 # The core must not reach for hosted facilities even where they would compile.
 if grep -nE '#include <(string|iostream|vector|map|memory|stdexcept|cstdio|cstdlib|thread)>|\bnew\b|\bthrow\b|\bmalloc\b|dynamic_cast|typeid' \
-    console/*.?pp menu/*.?pp tutorial/*.?pp tutorial/chapters/*.?pp leaving/*.?pp 2>/dev/null |
-    grep -vE '^\S+:\s*//|//.*\b(new|throw)\b'; then
+    "$@" | grep -vE '^\S+:\s*//|//.*\b(new|throw)\b'; then
     echo "hosted facility used in the core (above)" >&2
     status=1
 fi
