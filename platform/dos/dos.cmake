@@ -3,22 +3,8 @@
 # in <build>/dos. It needs g++ able to build for -m16 (Debian: g++-multilib, whose
 # 32-bit headers the standard headers include) and binutils for i386.
 set(SECTIII_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
-set(SECTIII_DOS_BUILDS OFF)
-if(NOT SANITIZE)
-    execute_process(COMMAND sh -c "printf '#include <array>\\n#include <bit>\\n#include <cstdint>\\n#include <string_view>\\n' | g++ -m16 -march=i386 -std=c++20 -ffreestanding -x c++ -c - -o /dev/null && ld -m elf_i386 -V"
-                    RESULT_VARIABLE dos_status OUTPUT_QUIET ERROR_QUIET)
-    if(dos_status EQUAL 0)
-        set(SECTIII_DOS_BUILDS ON)
-    endif()
-endif()
-
-if(SECTIII_DOS_BUILDS)
-    add_cross_build(dos real-mode ${CMAKE_SOURCE_DIR}/platform/dos/toolchain.cmake
-                    "The DOS program in ${SECTIII_DOS_DIR}"
-                    -DCMAKE_BUILD_TYPE= -DSECTIII_DOS_OUTPUT=${SECTIII_DOS_DIR})
-else()
-    add_missing_build(dos "make dos needs g++ for -m16 and binutils for i386 (Debian: g++-multilib)")
-    if(NOT SANITIZE)
-        message(STATUS "g++ cannot build for -m16: no DOS program (make test installs g++-multilib)")
-    endif()
-endif()
+add_other_build(dos DIR real-mode TOOLCHAIN ${CMAKE_SOURCE_DIR}/platform/dos/toolchain.cmake
+    WHAT "the DOS program"
+    NEEDS "g++ for -m16 and binutils for i386 (Debian: g++-multilib)"
+    PROBE sh -c "printf '#include <array>\\n#include <bit>\\n#include <cstdint>\\n#include <string_view>\\n' | g++ -m16 -march=i386 -std=c++20 -ffreestanding -x c++ -c - -o /dev/null && ld -m elf_i386 -V"
+    OPTIONS -DCMAKE_BUILD_TYPE= -DSECTIII_DOS_OUTPUT=${SECTIII_DOS_DIR})
