@@ -9,19 +9,8 @@ namespace e2e {
 
 namespace {
 
-char32_t codePointOf(const std::string& text) {
-    if (text.empty()) return U' ';
-    auto byte = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(text[i]));
-    };
-    if (byte(0) < 0x80) return byte(0);
-    if (byte(0) < 0xE0 && text.size() >= 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    if (text.size() >= 3) return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    return U'?';
-}
-
 std::uint8_t attributeOf(const Cell& cell) {
-    int fg = pcColour(cell.fg), bg = pcColour(cell.bg);
+    int fg = pcColourOf(cell.fg), bg = pcColourOf(cell.bg);
     return static_cast<std::uint8_t>((cell.blink ? 0x80 : 0) | (std::max(bg, 0) & 7) << 4 |
                                      (fg < 0 ? 7 : fg & 15));
 }
@@ -51,7 +40,7 @@ std::string differencesFromModel(const CellAt& cellAt, int rows, int columns,
     for (int row = 1; row <= shownRows; ++row) {
         for (int column = 1; column <= console::kColumns; ++column) {
             Cell cell = cellAt(row + top, column + left);
-            int ch = console::cp437FromUnicode(codePointOf(cell.text));
+            int ch = console::cp437FromUnicode(cell.codePoint);
             shown.at(row, column) = {static_cast<std::uint8_t>(ch < 0 ? '?' : ch),
                                      attributeOf(cell)};
             if (!utf8) {
@@ -71,11 +60,11 @@ std::string differencesFromModel(const CellAt& cellAt, int rows, int columns,
             if (inside) continue;
             Cell cell = cellAt(row, column);
             bool blank = cell.text.empty() || cell.text == " ";
-            if (blank && pcColour(cell.bg) == expected.border) continue;
+            if (blank && pcColourOf(cell.bg) == expected.border) continue;
             if (++wrong <= 5) {
                 out += "row " + std::to_string(row) + " column " + std::to_string(column) +
                        ": expected the border in colour " + std::to_string(expected.border) +
-                       ", got '" + cell.text + "' on " + std::to_string(pcColour(cell.bg)) + "\n";
+                       ", got '" + cell.text + "' on " + std::to_string(pcColourOf(cell.bg)) + "\n";
             }
         }
     }

@@ -23,63 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Splits a UTF-8 text into its characters.
-std::vector<std::string> characters(std::string_view text) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = 1;
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0) {
-            n = 4;
-        } else if (lead >= 0xE0) {
-            n = 3;
-        } else if (lead >= 0xC0) {
-            n = 2;
-        }
-        out.emplace_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
-// libvterm 0.1 shows a UTF-8 sequence split between two writes as U+FFFD, so an
-// incomplete sequence at the end of a read waits for the rest.
-std::size_t completeUtf8Prefix(std::string_view bytes) {
-    std::size_t end = bytes.size();
-    for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
-        unsigned char c = static_cast<unsigned char>(bytes[end - back]);
-        if ((c & 0xC0) == 0x80) continue;
-        std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return need > back ? end - back : end;
-    }
-    return end;
-}
-
 }  // namespace
-
-int pcColour(int ansiIndex) {
-    static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (ansiIndex < 0 || ansiIndex > 15) return -1;
-    return kAnsiToPc[ansiIndex & 7] + (ansiIndex >= 8 ? 8 : 0);
-}
 
 int exitCodeOf(int waitStatus) {
     if (waitStatus < 0) return -1;
@@ -89,21 +33,8 @@ int exitCodeOf(int waitStatus) {
 }
 
 Session::Session(Options options)
-    : rows_(options.rows), columns_(options.columns), answers_(options.answers) {
-    vt_ = vterm_new(rows_, columns_);
-    vterm_set_utf8(vt_, 1);
-    vterm_output_set_callback(vt_, &Session::onOutput, this);
-    VTermState* state = vterm_obtain_state(vt_);
-    vterm_state_set_bold_highbright(state, 0);
-    screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks = [] {
-        VTermScreenCallbacks cb{};
-        cb.bell = &Session::onBell;
-        cb.settermprop = &Session::onTermProp;
-        return cb;
-    }();
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_reset(screen_, 1);
+    : emulator_(options.rows, options.columns), answers_(options.answers) {
+    emulator_.onAnswer([this](std::string_view bytes) { answer(bytes); });
 
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls.
@@ -143,8 +74,8 @@ Session::Session(Options options)
     argv.push_back(nullptr);
 
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows_);
-    size.ws_col = static_cast<unsigned short>(columns_);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
     if (options.noControllingTerminal) {
         pid_ = fork();
         if (pid_ == 0) {
@@ -229,32 +160,18 @@ Session::~Session() {
     }
     if (master_ >= 0) close(master_);
     if (heldSlave_ >= 0) close(heldSlave_);
-    vterm_free(vt_);
-}
-
-int Session::onBell(void* user) {
-    ++static_cast<Session*>(user)->bells_;
-    return 1;
-}
-
-int Session::onTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* self = static_cast<Session*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
-    return 1;
 }
 
 // Answers the terminal gives (to a status query, say) go back to the program.
-void Session::onOutput(const char* bytes, size_t length, void* user) {
-    auto* self = static_cast<Session*>(user);
-    self->answered_.append(bytes, length);
-    if (self->answers_ == Answers::Never) return;
-    if (self->answers_ == Answers::Held) {
-        self->held_.append(bytes, length);
+void Session::answer(std::string_view bytes) {
+    answered_.append(bytes);
+    if (answers_ == Answers::Never) return;
+    if (answers_ == Answers::Held) {
+        held_.append(bytes);
         return;
     }
-    if (self->master_ >= 0) {
-        ssize_t ignored = write(self->master_, bytes, length);
+    if (master_ >= 0) {
+        ssize_t ignored = write(master_, bytes.data(), bytes.size());
         (void)ignored;
     }
 }
@@ -292,9 +209,7 @@ bool Session::readSome(Millis timeout) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
         output_.append(buffer, static_cast<std::size_t>(n));
-        std::size_t upTo = fed_ + completeUtf8Prefix(std::string_view(output_).substr(fed_));
-        vterm_input_write(vt_, output_.data() + fed_, upTo - fed_);
-        fed_ = upTo;
+        emulator_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         return true;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded_ = true;
@@ -319,75 +234,14 @@ void Session::drain(Millis quiet) {
     }
 }
 
-std::string Session::row(int row) const {
-    std::string out;
-    for (int column = 1; column <= columns_; ++column) {
-        std::string text = cell(row, column).text;
-        out += text.empty() ? " " : text;
-    }
-    return out;
-}
-
-std::string Session::screenText() const {
-    std::string out;
-    for (int r = 1; r <= rows_; ++r) out += row(r) + "\n";
-    return out;
-}
-
-Cell Session::cell(int row, int column) const {
-    VTermScreenCell raw{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
-    Cell cell;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-        appendUtf8(cell.text, raw.chars[i]);
-    }
-    auto colour = [](const VTermColor& c, int& index, bool& rgb, std::uint32_t& value) {
-        if (VTERM_COLOR_IS_INDEXED(&c)) {
-            index = c.indexed.idx;
-        } else if (VTERM_COLOR_IS_RGB(&c)) {
-            rgb = true;
-            value =
-                (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
-        }
-        if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) index = -1;
-    };
-    colour(raw.fg, cell.fg, cell.fgRgb, cell.fgColour);
-    colour(raw.bg, cell.bg, cell.bgRgb, cell.bgColour);
-    cell.blink = raw.attrs.blink != 0;
-    cell.bold = raw.attrs.bold != 0;
-    return cell;
-}
-
-bool Session::textAt(int row, int column, std::string_view text) const {
-    int at = column;
-    for (const std::string& ch : characters(text)) {
-        if (at > columns_) return false;
-        std::string shown = cell(row, at).text;
-        if (!(shown == ch || (shown.empty() && ch == " "))) return false;
-        ++at;
-    }
-    return true;
-}
-
 bool Session::waitForText(int row, int column, std::string_view text, Millis deadline) {
     return waitUntil([&] { return textAt(row, column, text); }, deadline);
 }
 
 bool Session::waitForCursor(int row, int column, Millis deadline) {
     return waitUntil(
-        [&] { return cursorVisible_ && cursorRow() == row && cursorColumn() == column; }, deadline);
-}
-
-int Session::cursorRow() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos.row + 1;
-}
-
-int Session::cursorColumn() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos.col + 1;
+        [&] { return cursorVisible() && cursorRow() == row && cursorColumn() == column; },
+        deadline);
 }
 
 bool Session::running() {
@@ -422,9 +276,7 @@ int Session::waitExit(Millis deadline) {
 }
 
 void Session::resize(int rows, int columns) {
-    rows_ = rows;
-    columns_ = columns;
-    vterm_set_size(vt_, rows, columns);
+    emulator_.resize(rows, columns);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -451,22 +303,6 @@ bool Session::sleepsInPoll() const {
     std::string where;
     std::getline(wchan, where);
     return processState(pid_) == 'S' && where.find("poll") != std::string::npos;
-}
-
-bool Session::penIsPlain() const {
-    VTermState* state = vterm_obtain_state(vt_);
-    VTermValue value{};
-    for (VTermAttr attr :
-         {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
-        vterm_state_get_penattr(state, attr, &value);
-        if (value.boolean != 0) return false;
-    }
-    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
-    if (value.number != 0) return false;
-    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
-    if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) return false;
-    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
-    return VTERM_COLOR_IS_DEFAULT_BG(&value.color);
 }
 
 bool Session::waitsForKey() const {

@@ -1,10 +1,9 @@
 // Runs the real program in a pseudo-terminal and reads its screen back through
-// libvterm, as a user's terminal would show it.
+// libvterm (tests/emulator.hpp), as a user's terminal would show it.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "tests/emulator.hpp"
 
 namespace e2e {
 
@@ -51,18 +52,8 @@ struct Options {
     Answers answers = Answers::AtOnce;
 };
 
-struct Cell {
-    std::string text;  // UTF-8 of the character ("" for an empty cell)
-    int fg = -1;       // ANSI palette index, -1 default
-    int bg = -1;
-    bool fgRgb = false, bgRgb = false;
-    std::uint32_t fgColour = 0, bgColour = 0;  // 0xRRGGBB when the colour was sent as RGB
-    bool blink = false;
-    bool bold = false;
-};
-
-// The PC colour number (0 to 15) an ANSI palette index stands for, or -1.
-int pcColour(int ansiIndex);
+using testing_support::Cell;
+using testing_support::pcColourOf;
 
 class Session {
 public:
@@ -80,29 +71,31 @@ public:
     // when the program's output ends first.
     bool waitUntil(const std::function<bool()>& pred, Millis deadline = kDeadline);
     // The UTF-8 text `text` standing at row, column (1-based).
-    bool textAt(int row, int column, std::string_view text) const;
+    bool textAt(int row, int column, std::string_view text) const {
+        return emulator_.textAt(row, column, text);
+    }
     bool waitForText(int row, int column, std::string_view text, Millis deadline = kDeadline);
     // The program waits for a key with its cursor shown at row, column.
     bool waitForCursor(int row, int column, Millis deadline = kDeadline);
     // Reads whatever arrives within `quiet` of silence (for "nothing happens" checks).
     void drain(Millis quiet = 100ms);
 
-    std::string row(int row) const;  // UTF-8, 1-based, empty cells as blanks
-    std::string screenText() const;  // all rows, for failure messages
-    Cell cell(int row, int column) const;
-    int pcFg(int row, int column) const { return pcColour(cell(row, column).fg); }
-    int pcBg(int row, int column) const { return pcColour(cell(row, column).bg); }
-    int cursorRow() const;
-    int cursorColumn() const;
-    bool cursorVisible() const { return cursorVisible_; }
-    int cursorShape() const { return cursorShape_; }
+    std::string row(int row) const { return emulator_.row(row); }      // UTF-8, 1-based
+    std::string screenText() const { return emulator_.screenText(); }  // for failure messages
+    Cell cell(int row, int column) const { return emulator_.shown(row, column); }
+    int pcFg(int row, int column) const { return pcColourOf(cell(row, column).fg); }
+    int pcBg(int row, int column) const { return pcColourOf(cell(row, column).bg); }
+    int cursorRow() const { return emulator_.cursorRow(); }
+    int cursorColumn() const { return emulator_.cursorColumn(); }
+    bool cursorVisible() const { return emulator_.cursorVisible(); }
+    int cursorShape() const { return emulator_.cursorShape(); }
     // What the terminal would write the next character in: its default colours and
-    // no attribute (bold, blink, reverse, underline).
-    bool penIsPlain() const;
-    int bells() const { return bells_; }
+    // no attribute.
+    bool penIsPlain() const { return emulator_.penIsPlain(); }
+    int bells() const { return emulator_.bells(); }
     const std::string& output() const { return output_; }
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
+    int rows() const { return emulator_.rows(); }
+    int columns() const { return emulator_.columns(); }
 
     // Waits for the program to end; its wait status, or -1 (and it is killed) when
     // it has not ended by the deadline.
@@ -126,27 +119,19 @@ public:
 
 private:
     bool readSome(Millis timeout);
-    static int onBell(void* user);
-    static int onTermProp(VTermProp prop, VTermValue* value, void* user);
-    static void onOutput(const char* bytes, size_t length, void* user);
+    void answer(std::string_view bytes);
 
-    int rows_, columns_;
+    testing_support::Emulator emulator_;
     pid_t pid_ = -1;
     int master_ = -1;
     int heldSlave_ = -1;
     bool outputEnded_ = false;
     int waitStatus_ = -1;
     bool reaped_ = false;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
     std::string output_;
-    std::size_t fed_ = 0;  // bytes of output_ given to the emulator
-    int bells_ = 0;
     Answers answers_ = Answers::AtOnce;
     std::string held_;
     std::string answered_;
-    bool cursorVisible_ = true;
-    int cursorShape_ = 0;
 };
 
 // Exit code of a wait status, or 128 + signal for a signal, or -1.

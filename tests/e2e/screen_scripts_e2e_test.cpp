@@ -22,16 +22,6 @@ using platform::KeyEvent;
 using scripts::Display;
 using scripts::ScreenScript;
 
-// The code point of a cell's UTF-8 text.
-char32_t codePointOf(const std::string& text) {
-    if (text.empty()) return U' ';
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (byte(0) < 0x80) return byte(0);
-    if (byte(0) < 0xE0 && text.size() >= 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    if (text.size() >= 3) return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    return U'?';
-}
-
 // The terminal's screen as the PC's text display would hold it; the terminal's
 // own colours (those of plain output) count as light grey on black.
 Display displayOf(const Session& s) {
@@ -39,7 +29,7 @@ Display displayOf(const Session& s) {
     for (int row = 1; row <= console::kRows; ++row) {
         for (int column = 1; column <= console::kColumns; ++column) {
             e2e::Cell cell = s.cell(row, column);
-            int ch = console::cp437FromUnicode(codePointOf(cell.text));
+            int ch = console::cp437FromUnicode(cell.codePoint);
             int fg = s.pcFg(row, column), bg = s.pcBg(row, column);
             if (fg < 0) fg = 7;
             if (bg < 0) bg = 0;

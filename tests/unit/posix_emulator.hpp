@@ -1,107 +1,22 @@
-// A terminal emulator (libvterm) in the test process, to read back what the
-// terminal back end sends: characters, palette colours, blink and the cursor.
+// The screen model held against what the terminal emulator (tests/emulator.hpp)
+// shows of the terminal back end's output, and a model that uses every character,
+// colour pair and blinking.
 #pragma once
 
-#include <vterm.h>
-
 #include <string>
-#include <string_view>
 
 #include "console/cp437.hpp"
 #include "console/screen.hpp"
 #include "platform/posix/renderer.hpp"
+#include "tests/emulator.hpp"
 
 namespace posix_testing {
 
 using console::Screen;
 using platform::posix::Charset;
 
-// The ANSI palette index a PC colour shows as: blue and red, cyan and brown
-// trade places.
-inline int ansiIndexOf(int pc) {
-    static constexpr int kLow[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kLow[pc & 7] + (pc >= 8 ? 8 : 0);
-}
-
-class Emulator {
-public:
-    Emulator(int rows, int columns) : rows_(rows), columns_(columns) {
-        vt_ = vterm_new(rows, columns);
-        vterm_set_utf8(vt_, 1);
-        VTermState* state = vterm_obtain_state(vt_);
-        vterm_state_set_bold_highbright(state, 0);
-        screen_ = vterm_obtain_screen(vt_);
-        static const VTermScreenCallbacks callbacks = [] {
-            VTermScreenCallbacks cb{};
-            cb.settermprop = &Emulator::onProp;
-            return cb;
-        }();
-        vterm_screen_set_callbacks(screen_, &callbacks, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-    void resize(int rows, int columns) {
-        rows_ = rows;
-        columns_ = columns;
-        vterm_set_size(vt_, rows, columns);
-    }
-
-    VTermScreenCell cell(int row, int column) const {  // 1-based
-        VTermScreenCell raw{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
-        return raw;
-    }
-    static int index(const VTermColor& colour) {
-        if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
-        return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -2;
-    }
-    int bg(int row, int column) const { return index(cell(row, column).bg); }
-    std::u32string text(int row) const {
-        std::u32string out;
-        for (int column = 1; column <= columns_; ++column) {
-            uint32_t ch = cell(row, column).chars[0];
-            out += ch == 0 ? U' ' : static_cast<char32_t>(ch);
-        }
-        return out;
-    }
-    std::string allText() const {
-        std::string out;
-        for (int row = 1; row <= rows_; ++row) {
-            for (char32_t ch : text(row)) out += ch < 0x80 ? static_cast<char>(ch) : '#';
-            out += '\n';
-        }
-        return out;
-    }
-    int cursorRow() const { return cursor().row + 1; }
-    int cursorColumn() const { return cursor().col + 1; }
-    bool cursorVisible() const { return cursorVisible_; }
-    int cursorShape() const { return cursorShape_; }
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
-
-private:
-    VTermPos cursor() const {
-        VTermPos pos;
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return pos;
-    }
-    static int onProp(VTermProp prop, VTermValue* value, void* user) {
-        auto* self = static_cast<Emulator*>(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
-        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
-        return 1;
-    }
-
-    int rows_, columns_;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    bool cursorVisible_ = true;
-    int cursorShape_ = 0;
-};
+using testing_support::ansiIndexOf;
+using testing_support::Emulator;
 
 inline char32_t shownAs(char ch, Charset charset) {
     auto byte = static_cast<unsigned char>(ch);
