@@ -68,31 +68,6 @@ void walkChapterOne(Session& s) {
     s.send(" ");
 }
 
-class WrongEntry : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(WrongEntry, RingsOnceBeforeClearingAndRedrawsTheMenuGrey) {
-    Session s;
-    waitForMenu(s);
-    std::size_t start = s.output().size();
-    s.send(std::string(GetParam()) + "\r");
-    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1 && frameColour(s) == kLightGrey; }));
-    waitForMenu(s);
-    expectOverlayColours(s);
-    std::string after = s.output().substr(start);
-    std::size_t bell = after.find('\a');
-    ASSERT_NE(bell, std::string::npos);
-    // Nothing of the grey menu went out before the bell.
-    EXPECT_EQ(after.substr(0, bell).find("PRESENTS!"), std::string::npos);
-    s.drain(50ms);
-    EXPECT_EQ(s.bells(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Entries, WrongEntry,
-                         ::testing::Values("", "0", "6", "x", "10", "55", "1x"),
-                         [](const auto& test) {
-                             return "Typed_" + testing_support::nameOf(test.param);
-                         });
-
 TEST(Dispatch, TwoWrongEntriesRingTwiceAndTheFrameStaysGrey) {
     Session s;
     waitForMenu(s);
@@ -148,13 +123,33 @@ TEST(Dispatch, ChapterTwoShowsFourPagesAndTheMenuComesBackWithTheTimeOfThatMomen
     EXPECT_TRUE(matches) << s.row(22);
 }
 
-TEST(Dispatch, APageWaitsForTheSpaceBarAsleepNotPolling) {
+// Waiting for a key, the program sleeps in poll() with no time-out rather than
+// spinning or waking now and then: at the menu's entry and on a page.
+struct WaitCase {
+    const char* name;
+    void (*reach)(Session&);  // from the menu to the wait
+};
+
+class WaitForAKey : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitForAKey, SleepsInPollUntilItComes) {
     Session s;
     waitForMenu(s);
-    s.send("3\r");
-    waitForPage(s, 6, 2, "GENERAL FAILURE READING DRIVE A:");
+    GetParam().reach(s);
     EXPECT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    EXPECT_TRUE(s.waitUntil([&] { return s.waitsForKey(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, WaitForAKey,
+                         ::testing::Values(WaitCase{"AtTheMenusEntry", [](Session&) {}},
+                                           WaitCase{"OnAPage",
+                                                    [](Session& s) {
+                                                        s.send("3\r");
+                                                        waitForPage(s, 6, 2,
+                                                                    "GENERAL FAILURE READING "
+                                                                    "DRIVE A:");
+                                                    }}),
+                         testing_support::byName);
 
 TEST(Dispatch, BlanksAroundAndQuotesAreTakenAway) {
     Session s;

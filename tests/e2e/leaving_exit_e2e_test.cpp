@@ -1,7 +1,6 @@
 // Choice 4 as a user's terminal shows it: the exit screen stands after the end,
 // cell by cell, and the terminal is back in its own modes.
 #include <gtest/gtest.h>
-#include <termios.h>
 
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "leaving/exit_screen.hpp"
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/e2e/terminal_as_found.hpp"
 
 namespace {
 
@@ -80,9 +80,7 @@ TEST_P(ExitScreenEndToEnd, StandsAfterTheEndWithTheTerminalBackAndExitCode0) {
     EXPECT_EQ(s.cursorRow(), 23);
     EXPECT_EQ(s.cursorColumn(), 1);
     EXPECT_TRUE(s.cursorVisible());
-    termios modes = s.modes();
-    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), tcflag_t(ECHO | ICANON | ISIG));
-    EXPECT_NE(modes.c_oflag & OPOST, 0u);
+    EXPECT_TRUE(e2e::modesRestored(s));
     // Attributes reset, autowrap back on, the cursor shown in the terminal's own
     // shape: each the last word on its matter.
     const std::string& out = s.output();

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/e2e/terminal_as_found.hpp"
 #include "tests/temp_dir.hpp"
 
 namespace {
@@ -88,12 +88,6 @@ void expectReportWithPrompt(Session& s, const std::string& message) {
     }
 }
 
-void expectTerminalBack(const Session& s) {
-    termios modes = s.modes();
-    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), tcflag_t(ECHO | ICANON | ISIG));
-    EXPECT_NE(modes.c_oflag & OPOST, 0u);
-}
-
 // Choice 5 in `dir` until the report and its prompt, then a key ends the run.
 void expectReportedAndEndedByAKey(const std::string& dir, const std::string& message,
                                   e2e::Options options = {}) {
@@ -109,7 +103,7 @@ void expectReportedAndEndedByAKey(const std::string& dir, const std::string& mes
     EXPECT_EQ(s.cursorRow(), 17);
     EXPECT_EQ(s.cursorColumn(), 1);
     EXPECT_TRUE(s.cursorVisible());
-    expectTerminalBack(s);
+    EXPECT_TRUE(e2e::modesRestored(s));
 }
 
 TEST(ReturnToSectionOneEndToEnd, WithoutTolvareTheReportWaitsForAKey) {
@@ -159,7 +153,7 @@ TEST(ReturnToSectionOneEndToEnd, WithTheStandardHandlesClosedTheReportIsStillSee
     s.send("x");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
     EXPECT_EQ(s.cursorRow(), 17);
-    expectTerminalBack(s);
+    EXPECT_TRUE(e2e::modesRestored(s));
 }
 
 TEST(ReturnToSectionOneEndToEnd, ATolvareOnTheSearchPathIsNotLookedFor) {
@@ -341,7 +335,7 @@ TEST_P(RedirectedReportEndToEnd, HasNoPromptAndEndsAtOnce) {
         EXPECT_EQ(s.cursorRow(), 15);
     }
     EXPECT_EQ(s.output().find(kPrompt), std::string::npos);
-    expectTerminalBack(s);
+    EXPECT_TRUE(e2e::modesRestored(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, RedirectedReportEndToEnd, ::testing::Values(true, false),
@@ -363,7 +357,7 @@ TEST_P(NoProgram, EndsWithR6006And255) {
     EXPECT_TRUE(s.textAt(14, 1, "run-time error R6006")) << s.screenText();
     EXPECT_TRUE(s.textAt(15, 1, "- bad format on exec")) << s.screenText();
     EXPECT_EQ(s.output().find(kPrompt), std::string::npos);
-    expectTerminalBack(s);
+    EXPECT_TRUE(e2e::modesRestored(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NoProgram,
@@ -417,7 +411,7 @@ TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardH
     })) << "the same process runs TOLVARE.EXE";
     // It waits for input with the terminal in its ordinary modes.
     ASSERT_TRUE(s.waitUntil([&] { return (s.modes().c_lflag & ICANON) != 0; }));
-    expectTerminalBack(s);
+    EXPECT_TRUE(e2e::modesRestored(s));
     // Nothing but the stand-by message stands before TOLVARE draws anything.
     expectStandByLine(s);
     expectOtherRowsBlank(s, {});

@@ -3,16 +3,19 @@
 #include <termios.h>
 
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/e2e/terminal_as_found.hpp"
+#include "tests/emulator.hpp"
+#include "tests/param_names.hpp"
 
 namespace {
 
 using e2e::Session;
 using e2e::waitForMenu;
+using namespace std::chrono_literals;
 
 constexpr int kYellow = 14, kBrightWhite = 15, kLightGrey = 7, kBlue = 1;
 
@@ -58,46 +61,56 @@ TEST(MenuEndToEnd, ShowsTheWholeMenuWithTodaysDateAndWaitsAtTheChoice) {
     expectMenuColours(s, kBrightWhite);
 }
 
-TEST(MenuEndToEnd, WrongEntryRingsTheBellAndRedrawsTheMenuGrey) {
+// Any entry but "1" to "5" alone rings the bell once, while it still stands on the
+// white menu; only then is the menu drawn again, grey.
+class WrongEntry : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WrongEntry, RingsOnceBeforeClearingAndRedrawsTheMenuGrey) {
+    const std::string entry = GetParam();
     Session s;
     waitForMenu(s);
     EXPECT_EQ(s.bells(), 0);
-    std::size_t mark = s.output().size();
-    s.send("7\r");
+    std::size_t start = s.output().size();
+    s.send(entry + "\r");
     ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1 && s.pcFg(1, 2) == kLightGrey; }))
         << s.screenText();
     waitForMenu(s);
     expectMenuColours(s, kLightGrey);
-    // The bell is heard while the wrong entry is still on the screen.
-    // The bell is heard while the wrong entry is still on the screen: the frame
-    // before it echoes the "7", and the grey menu comes only after it.
-    std::string out = s.output().substr(mark);
-    std::size_t bell = out.find('\a');
+    std::size_t bell = s.output().find('\a', start);
     ASSERT_NE(bell, std::string::npos);
-    EXPECT_NE(out.substr(0, bell).find('7'), std::string::npos);
-    EXPECT_EQ(out.substr(0, bell).find("PRESENTS!"), std::string::npos);
+    // Nothing of the grey menu went out before the bell...
+    EXPECT_EQ(s.output().substr(start, bell - start).find("PRESENTS!"), std::string::npos);
+    // ...and what the terminal showed as it rang is the entry echoed on the white menu.
+    testing_support::Emulator atTheBell(25, 80);
+    atTheBell.feed(std::string_view(s.output()).substr(0, bell));
+    EXPECT_TRUE(atTheBell.textAt(20, 52, "? " + entry)) << atTheBell.screenText();
+    EXPECT_TRUE(atTheBell.textAt(9, 10, "Brellomatic")) << atTheBell.screenText();
+    EXPECT_EQ(testing_support::pcColourOf(atTheBell.shown(1, 2).fg), kBrightWhite);
+    s.drain(50ms);
+    EXPECT_EQ(s.bells(), 1);
 }
 
-TEST(MenuEndToEnd, CtrlCWritesBreakAndEndsWithTheTerminalBack) {
+INSTANTIATE_TEST_SUITE_P(Entries, WrongEntry,
+                         ::testing::Values("", "0", "6", "7", "x", "10", "55", "1x"),
+                         [](const auto& test) {
+                             return "Typed_" + testing_support::nameOf(test.param);
+                         });
+
+// Where the cursor is left: ways_out_e2e_test.cpp.
+TEST(MenuEndToEnd, CtrlCWritesBreakAndEndsWithTheLastScreenStandingAndTheTerminalAsFound) {
     Session s;
     waitForMenu(s);
+    std::string frame = s.row(1);
     termios before = s.modes();
     EXPECT_EQ(before.c_lflag & (ECHO | ICANON), 0u);  // raw while running
     s.send("12\x03");
     ASSERT_TRUE(s.waitForText(20, 52, "? 12*Break*")) << s.screenText();
     int status = s.waitExit();
     EXPECT_EQ(e2e::exitCodeOf(status), 0);
-    termios after = s.modes();
-    EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_TRUE(s.textAt(9, 10, "Brellomatic"));  // the screen is left standing
-}
-
-// Waiting for the entry, the program sleeps in poll() rather than spinning.
-TEST(MenuEndToEnd, WaitsForTheEntryBlockedNotPolling) {
-    Session s;
-    waitForMenu(s);
-    EXPECT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    EXPECT_EQ(s.row(1), frame);
+    e2e::expectTerminalAsFound(s);
 }
 
 }  // namespace

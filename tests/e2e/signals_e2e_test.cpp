@@ -1,6 +1,6 @@
-// The terminal back end in the real program: the screen and keys are the
-// controlling terminal's whatever standard input and output are, the character
-// set follows the locale, and every ending signal leaves the terminal as found.
+// Signals from outside and the terminal's hang-up: every signal that ends the
+// program leaves the terminal as found; an interrupt, a stop and a continue do what
+// the program's state asks; signals its parent ignored stay ignored.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,147 +11,29 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "console/cp437.hpp"
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
-#include "tests/temp_dir.hpp"
+#include "tests/e2e/terminal_as_found.hpp"
+#include "tests/param_names.hpp"
 
 namespace {
 
+using e2e::expectTerminalAsFound;
+using e2e::modesRestored;
+using e2e::openChapterOne;
 using e2e::Options;
 using e2e::Session;
 using e2e::waitForMenu;
 using namespace std::chrono_literals;
 
-bool modesRestored(const Session& s) {
-    termios t = s.modes();
-    return (t.c_lflag & (ECHO | ICANON | ISIG)) == static_cast<tcflag_t>(ECHO | ICANON | ISIG) &&
-           (t.c_oflag & OPOST) != 0;
-}
-
-// What the program sent after it last turned autowrap off: the way out.
-std::string leaving(const Session& s) {
-    std::size_t at = s.output().rfind("\033[?7l");
-    return at == std::string::npos ? s.output() : s.output().substr(at);
-}
-
-void expectTerminalAsFound(const Session& s) {
-    EXPECT_TRUE(modesRestored(s));
-    std::string way = leaving(s);
-    for (std::string_view part : {"\033[0m", "\033[?7h", "\033[0 q", "\033[?25h"}) {
-        EXPECT_NE(way.find(part), std::string::npos) << "no " << part.substr(1) << " sent";
-    }
-    EXPECT_EQ(s.output().find("\033[?1049h"), std::string::npos) << "alternate screen used";
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The sanitizers catch some of these signals themselves; the program's own
 // handling is what is under test.
 constexpr const char* kLeaveSignalsAlone = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
-
-TEST(PosixTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAre) {
-    testing_support::TempDir dir;
-    std::string out = dir / "stdout";
-    Options o;
-    o.stdinFile = "/dev/null";
-    o.stdoutFile = out;
-    Session s(o);
-    waitForMenu(s);
-    s.send("\x03");
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
-    EXPECT_TRUE(s.textAt(20, 52, "? *Break*")) << s.screenText();
-    EXPECT_EQ(fileText(out), "");
-    expectTerminalAsFound(s);
-}
-
-// Where the cursor is left: ways_out_e2e_test.cpp.
-TEST(PosixTerminal, TheLastScreenStandsAndTheTerminalIsAsFound) {
-    Session s;
-    waitForMenu(s);
-    std::string frame = s.row(1);
-    s.send("\x03");
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
-    EXPECT_EQ(s.row(1), frame);
-    EXPECT_TRUE(s.cursorVisible());
-    expectTerminalAsFound(s);
-}
-
-TEST(PosixTerminal, WithoutAUtf8LocaleTheScreenIsPlainAscii) {
-    Options o;
-    o.env = {{"LC_ALL", "C"}};
-    Session s(o);
-    waitForMenu(s);
-    char block = console::kCp437ToAscii[219];
-    EXPECT_EQ(s.row(1), " " + std::string(78, block) + " ");
-    for (unsigned char byte : s.output()) ASSERT_LT(byte, 0x80);
-}
-
-// A locale whose character set is ISO-8859-1, made for the test in a directory of
-// its own (the system need have none installed).
-class Latin1Locale {
-public:
-    Latin1Locale() {
-        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                              "/sectiii-locale-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        dir_ = pattern;
-        // It warns of the categories POSIX leaves out; only the character type matters.
-        std::string make = "localedef -c -i POSIX -f ISO-8859-1 '" + dir_ + "/latin1' 2>/dev/null";
-        int ignored = std::system(make.c_str());
-        (void)ignored;
-        made_ = access((dir_ + "/latin1/LC_CTYPE").c_str(), R_OK) == 0;
-    }
-    ~Latin1Locale() {
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
-    bool made() const { return made_; }
-    Options options() const {
-        Options o;
-        o.env = {{"LOCPATH", dir_}, {"LC_ALL", "latin1"}};
-        return o;
-    }
-
-private:
-    std::string dir_;
-    bool made_ = false;
-};
-
-// Under ISO-8859-1 the terminal sends é as one byte, 0xE9: read in the locale's
-// character set, it is the code page's é (shown as its ASCII stand-in, as all
-// output is outside UTF-8); ©, which the code page lacks, rings the bell.
-TEST(PosixTerminal, TypedBytesAreReadInTheLocalesCharacterSet) {
-    Latin1Locale locale;
-    ASSERT_TRUE(locale.made()) << "localedef could not make an ISO-8859-1 locale";
-    Session s(locale.options());
-    waitForMenu(s);
-    s.send("\xe9");
-    ASSERT_TRUE(s.waitForCursor(20, 55)) << s.screenText();
-    EXPECT_TRUE(s.textAt(20, 52, "? e"));
-    for (int bell = 1; bell <= 2; ++bell) {
-        ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
-        s.send("\xa9");
-        ASSERT_TRUE(s.waitUntil([&] { return s.bells() == bell; })) << s.bells();
-    }
-    s.send("\xe9\r");
-    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 3; }));  // "éé": a wrong entry
-    waitForMenu(s);
-    for (unsigned char byte : s.output()) ASSERT_LT(byte, 0x80);
-}
 
 // Every signal whose default action ends a process, found by trying each number
 // on a child of our own rather than from a list: SIGKILL and SIGSTOP aside, the
@@ -223,6 +105,7 @@ TEST_P(EndingSignal, PutsTheTerminalBackAndEndsByThatSignal) {
     o.env = {{"ASAN_OPTIONS", kLeaveSignalsAlone}};
     Session s(o);
     waitForMenu(s);
+    ASSERT_FALSE(modesRestored(s)) << "not in raw mode at the menu";
     ASSERT_EQ(kill(s.pid(), number), 0);
     int status = s.waitExit();
     ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
@@ -238,6 +121,84 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(signalsThatE
                              return signalName(param.param);
                          });
 
+// SIGINT is Ctrl-Break: at the menu it ends the program as Ctrl-C does.
+TEST(Signals, InterruptAtTheMenuWritesBreakAndEndsWith0WithTheTerminalBack) {
+    Session s;
+    waitForMenu(s);
+    ASSERT_FALSE(modesRestored(s));
+    kill(s.pid(), SIGINT);
+    ASSERT_TRUE(s.waitForText(20, 52, "? *Break*")) << s.screenText();
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+    EXPECT_TRUE(modesRestored(s));
+    EXPECT_TRUE(s.cursorVisible());
+}
+
+TEST(Signals, InterruptOnAPageIsDropped) {
+    Session s;
+    openChapterOne(s);
+    std::string page = s.screenText();
+    kill(s.pid(), SIGINT);
+    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
+    s.drain(50ms);
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.screenText(), page);
+    s.send(" ");  // the page still turns
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText() != page; })) << s.screenText();
+    EXPECT_TRUE(s.textAt(23, 22, "Press SPACE BAR for next page!"));
+}
+
+TEST(Signals, StopPutsTheTerminalBackAndContinueRedraws) {
+    Session s;
+    waitForMenu(s);
+    kill(s.pid(), SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(waitpid(s.pid(), &status, WUNTRACED), s.pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(s.waitUntil([&] { return modesRestored(s); }));
+    s.send("\033[2J");  // nothing reads this; the screen is scribbled on by "someone else"
+    kill(s.pid(), SIGCONT);
+    ASSERT_TRUE(s.waitUntil([&] { return !modesRestored(s); }));
+    waitForMenu(s);
+    s.send("\x03");
+    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+}
+
+// The tutorial's process, started by the interactive shell `shell`.
+pid_t childOf(pid_t shell) {
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// Continued in the background it leaves the shell's screen alone; brought to the
+// foreground it takes the terminal back and redraws.
+TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
+    Options o;
+    o.program = "/bin/bash";
+    o.args = {"--norc", "--noprofile", "-i"};
+    o.env = {{"PS1", "shell> "}, {"TUTORIAL", SECTIII_BINARY}};
+    Session s(o);
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
+    s.send("\"$TUTORIAL\"\r");
+    waitForMenu(s);
+    pid_t tutorial = childOf(s.pid());
+    ASSERT_GT(tutorial, 0);
+    kill(tutorial, SIGTSTP);
+    // Stopped (the shell's line editor has the terminal's modes now).
+    ASSERT_TRUE(s.waitUntil([&] { return Session::processState(tutorial) == 'T'; }));
+    s.send("clear; bg\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
+    s.drain(300ms);
+    EXPECT_EQ(s.screenText().find("PRESENTS!"), std::string::npos) << s.screenText();
+    s.send("fg\r");
+    waitForMenu(s);
+    EXPECT_TRUE(s.textAt(9, 10, "Brellomatic")) << s.screenText();
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForText(20, 52, "? *Break*"));
+}
+
 // The program started by a shell that ignores a signal (as `nohup` and `&` do).
 Options withIgnored(const char* signalName) {
     Options o;
@@ -246,16 +207,7 @@ Options withIgnored(const char* signalName) {
     return o;
 }
 
-TEST(PosixTerminal, AHangUpEndsTheProgramEvenWithHangUpSignalsIgnored) {
-    Session s(withIgnored("HUP"));
-    waitForMenu(s);
-    s.hangUp();
-    int status = s.waitExit(1s);
-    ASSERT_NE(status, -1) << "still running a second after the hang-up";
-    EXPECT_EQ(e2e::exitCodeOf(status), 128 + SIGHUP);
-}
-
-TEST(PosixTerminal, AnInterruptInheritedAsIgnoredStaysIgnored) {
+TEST(Signals, AnInterruptInheritedAsIgnoredStaysIgnored) {
     Session s(withIgnored("INT"));
     waitForMenu(s);
     kill(s.pid(), SIGINT);
@@ -270,18 +222,36 @@ TEST(PosixTerminal, AnInterruptInheritedAsIgnoredStaysIgnored) {
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 128 + SIGTERM);
 }
 
-TEST(PosixTerminal, CtrlZAndCtrlBackslashAreKeysNotSignals) {
-    Session s;
-    waitForMenu(s);
-    s.send(
-        "\032\034"
-        "7");  // Ctrl-Z, Ctrl-\, 7
-    // Neither stopped nor ended the program: the key after them is read.
-    ASSERT_TRUE(s.waitForText(20, 52, "? 7")) << s.screenText();
-    EXPECT_TRUE(s.running());
-    EXPECT_FALSE(modesRestored(s));
-    s.send("\x03");
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
+// Closing the terminal ends the program at once, whatever it waits for, and even
+// where its parent had it ignore the hang-up signal.
+struct HangUpCase {
+    const char* name;
+    bool onAPage;          // else at the menu
+    bool hangUpsIgnored;   // started with SIGHUP ignored
+    e2e::Millis deadline;  // it has ended by then
+};
+
+class HangUp : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HangUp, EndsTheProgramAtOnceAsByTheHangUpSignal) {
+    const HangUpCase& c = GetParam();
+    Session s(c.hangUpsIgnored ? withIgnored("HUP") : Options{});
+    if (c.onAPage) {
+        openChapterOne(s);
+    } else {
+        waitForMenu(s);
+    }
+    s.hangUp();
+    int status = s.waitExit(c.deadline);
+    ASSERT_NE(status, -1) << "still running " << c.deadline.count() << " ms after the hang-up";
+    EXPECT_EQ(e2e::exitCodeOf(status), 128 + SIGHUP);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, HangUp,
+                         ::testing::Values(HangUpCase{"AtTheMenu", false, false, 200ms},
+                                           HangUpCase{"OnAPage", true, false, 200ms},
+                                           HangUpCase{"AtTheMenuWithHangUpSignalsIgnored", false,
+                                                      true, 1000ms}),
+                         testing_support::byName);
 
 }  // namespace

@@ -1,21 +1,18 @@
-// Real terminals: sizes and resizes, signals, hang-ups and running with no terminal.
+// Terminals of every size and resizes at any moment, and input no keyboard types:
+// pastes longer than the line, bytes that are no text.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/menu_ready.hpp"
+#include "tests/e2e/model_screens.hpp"
 #include "tests/e2e/pty_harness.hpp"
 #include "tests/param_names.hpp"
-#include "tests/temp_dir.hpp"
 
 namespace {
 
@@ -26,11 +23,6 @@ using e2e::waitForMenu;
 using namespace std::chrono_literals;
 
 constexpr int kBlue = 1;
-
-bool modesRestored(const Session& s) {
-    termios t = s.modes();
-    return (t.c_lflag & (ECHO | ICANON)) == static_cast<tcflag_t>(ECHO | ICANON);
-}
 
 std::vector<Cell> allCells(const Session& s) {
     std::vector<Cell> cells;
@@ -61,6 +53,19 @@ std::string withoutClock(std::string row) {
     return row;
 }
 
+// The words on the screen, row after row, each run of blanks as one: a text
+// word-wrapped to the terminal's width reads as it was written.
+std::string wordsOnScreen(const Session& s) {
+    std::string words;
+    for (int r = 1; r <= s.rows(); ++r) {
+        std::string row = s.row(r);
+        for (char ch : row + " ") {
+            if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+        }
+    }
+    return words;
+}
+
 TEST(TerminalSizes, At80x24AllTwentyFourRowsAreTheMenu) {
     Session full;
     waitForMenu(full);
@@ -86,16 +91,20 @@ TEST(TerminalSizes, LargerTerminalShowsTheScreenCentredOnTheBorderColour) {
     }
 }
 
+// The notice names the size needed and the size there is, in words that a narrow
+// terminal wraps; none of the menu stays behind it.
 TEST(TerminalSizes, TooSmallShowsANoticeAndTheMenuComesBackWhole) {
     Session s;
     waitForMenu(s);
     std::vector<Cell> menu = allCells(s);
     s.resize(20, 60);
     ASSERT_TRUE(s.waitUntil([&] {
-        std::string text = s.screenText();
-        return text.find("80") != std::string::npos && text.find("24") != std::string::npos &&
-               text.find("60") != std::string::npos && text.find("20") != std::string::npos;
+        std::string words = wordsOnScreen(s);
+        return words.find("at least 80 columns and 24 rows") != std::string::npos &&
+               words.find("This one has 60 columns and 20 rows") != std::string::npos;
     })) << s.screenText();
+    EXPECT_EQ(s.screenText().find("PRESENTS!"), std::string::npos) << s.screenText();
+    EXPECT_FALSE(s.cursorVisible());
     s.resize(25, 80);
     ASSERT_TRUE(s.waitUntil([&] { return sameCells(allCells(s), menu); })) << s.screenText();
 }
@@ -112,6 +121,61 @@ TEST(TerminalSizes, ResizeWhileTypingKeepsTheLine) {
     s.send("3\r");  // the entry is "123": a wrong one
     ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; }));
 }
+
+// Whatever size the terminal claims, the program keeps running in little memory,
+// and shows the whole screen again once the size is back to 80x25. Only the
+// pseudo-terminal's size changes: the emulator reading it stays 80x25.
+struct SizeCase {
+    const char* name;
+    unsigned short rows, columns;
+};
+
+class AnyWindowSize : public ::testing::TestWithParam<SizeCase> {};
+
+long peakResidentKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+void setWindowSize(const Session& s, unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(s.master(), TIOCSWINSZ, &size);
+}
+
+TEST_P(AnyWindowSize, TheProgramRunsOnInLittleMemory) {
+    const SizeCase& c = GetParam();
+    scripts::ModelRun model = e2e::modelRunOf("xy");
+    Session s;
+    ASSERT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model, 0).empty(); }));
+    std::size_t before = s.output().size();
+    setWindowSize(s, c.rows, c.columns);
+    // A key's echo comes after the resize has been dealt with; on a terminal too
+    // small the notice stands instead, on a cleared screen.
+    s.send("x");
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::string after = s.output().substr(before);
+        return after.find('x') != std::string::npos ||
+               after.find("\033[0m\033[2J") != std::string::npos;
+    }));
+    EXPECT_TRUE(s.running());
+    EXPECT_LT(peakResidentKib(s.pid()), 128 * 1024);
+    setWindowSize(s, 25, 80);
+    s.send("y");
+    EXPECT_TRUE(s.waitUntil([&] { return e2e::differencesFromModel(s, model, 2).empty(); }))
+        << e2e::differencesFromModel(s, model, 2) << s.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AnyWindowSize,
+                         ::testing::Values(SizeCase{"None", 0, 0}, SizeCase{"OneCell", 1, 1},
+                                           SizeCase{"Rows500Columns200", 500, 200},
+                                           SizeCase{"Rows46341Columns46341", 46341, 46341},
+                                           SizeCase{"Rows65535Columns65535", 65535, 65535}),
+                         testing_support::byName);
 
 TEST(BadInput, PastedTextIsTakenKeyByKeyAndInvalidBytesNeverShow) {
     Session s;
@@ -150,245 +214,6 @@ TEST(BadInput, ALargePasteRingsFewBellsAndCtrlCStillActs) {
         << s.screenText();
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
     EXPECT_LT(s.bells(), 100) << "for a paste of " << paste.size() << " bytes";
-}
-
-// The Linux console takes no DECSCUSR (it would show a stray "q"): its own cursor
-// sizes stand in, and the restore gives back its default.
-TEST(CursorShapes, OnTheLinuxConsoleTheConsolesOwnSequencesAreUsed) {
-    Options o;
-    o.env = {{"TERM", "linux"}};
-    Session s(o);
-    waitForMenu(s);
-    s.send("\033[2~");  // Ins: the insert cursor
-    ASSERT_TRUE(s.waitUntil([&] { return s.output().find("\033[?4c") != std::string::npos; }));
-    s.send("\x03");
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
-    EXPECT_NE(s.output().find("\033[?2c"), std::string::npos);
-    EXPECT_NE(s.output().find("\033[?0c"), std::string::npos);
-    EXPECT_EQ(s.output().find(" q"), std::string::npos);
-}
-
-struct SignalCase {
-    const char* name;
-    int signal;
-    int expectedCode;  // exit code, or 128 + signal
-};
-
-class SignalAtTheMenu : public ::testing::TestWithParam<SignalCase> {};
-
-TEST_P(SignalAtTheMenu, EndsAsExpectedWithTheTerminalPutBack) {
-    const SignalCase& c = GetParam();
-    Options o;
-    // Under the sanitizers their own fault handler would answer the signal first.
-    o.env = {{"ASAN_OPTIONS", "handle_segv=0"}};
-    Session s(o);
-    waitForMenu(s);
-    ASSERT_FALSE(modesRestored(s));
-    kill(s.pid(), c.signal);
-    int status = s.waitExit();
-    EXPECT_EQ(e2e::exitCodeOf(status), c.expectedCode) << c.name;
-    EXPECT_TRUE(modesRestored(s)) << c.name;
-    EXPECT_TRUE(s.cursorVisible()) << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheMenu,
-                         ::testing::Values(SignalCase{"INT", SIGINT, 0},
-                                           SignalCase{"TERM", SIGTERM, 128 + SIGTERM},
-                                           SignalCase{"HUP", SIGHUP, 128 + SIGHUP},
-                                           SignalCase{"QUIT", SIGQUIT, 128 + SIGQUIT},
-                                           SignalCase{"SEGV", SIGSEGV, 128 + SIGSEGV}),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-TEST(Signals, InterruptAtTheMenuWritesBreak) {
-    Session s;
-    waitForMenu(s);
-    kill(s.pid(), SIGINT);
-    ASSERT_TRUE(s.waitForText(20, 52, "? *Break*")) << s.screenText();
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
-}
-
-TEST(Signals, StopPutsTheTerminalBackAndContinueRedraws) {
-    Session s;
-    waitForMenu(s);
-    kill(s.pid(), SIGTSTP);
-    int status = 0;
-    ASSERT_EQ(waitpid(s.pid(), &status, WUNTRACED), s.pid());
-    ASSERT_TRUE(WIFSTOPPED(status));
-    EXPECT_TRUE(s.waitUntil([&] { return modesRestored(s); }));
-    s.send("\033[2J");  // nothing reads this; the screen is scribbled on by "someone else"
-    kill(s.pid(), SIGCONT);
-    ASSERT_TRUE(s.waitUntil([&] { return !modesRestored(s); }));
-    waitForMenu(s);
-    s.send("\x03");
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
-}
-
-// Chapter one's first page, waiting for the space bar.
-void openChapterOne(Session& s) {
-    waitForMenu(s);
-    s.send("1\r");
-    ASSERT_TRUE(s.waitForText(23, 22, "Press SPACE BAR for next page!")) << s.screenText();
-    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
-}
-
-TEST(Signals, InterruptOnAPageIsDropped) {
-    Session s;
-    openChapterOne(s);
-    std::string page = s.screenText();
-    kill(s.pid(), SIGINT);
-    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
-    s.drain(50ms);
-    EXPECT_TRUE(s.running());
-    EXPECT_EQ(s.screenText(), page);
-    s.send(" ");  // the page still turns
-    ASSERT_TRUE(s.waitUntil([&] { return s.screenText() != page; })) << s.screenText();
-    EXPECT_TRUE(s.textAt(23, 22, "Press SPACE BAR for next page!"));
-}
-
-// Under tmux and screen, Esc and the key typed just after it arrive together.
-TEST(Keys, EscAndTheKeyAfterItTogetherEraseTheLineAndTypeTheKey) {
-    Session s;
-    waitForMenu(s);
-    s.send("12");
-    ASSERT_TRUE(s.waitForText(20, 52, "? 12"));
-    s.send("\0332");
-    ASSERT_TRUE(s.waitForCursor(20, 55)) << s.screenText();
-    EXPECT_TRUE(s.textAt(20, 52, "? 2 ")) << s.screenText();
-    EXPECT_EQ(s.bells(), 0);
-}
-
-TEST(Keys, ShiftTabRingsAtThePromptAsOtherKeysWithNoTaskDo) {
-    Session s;
-    waitForMenu(s);
-    s.send("\033[Z");
-    ASSERT_TRUE(s.waitUntil([&] { return s.bells() == 1; })) << s.bells();
-    s.send("3");
-    ASSERT_TRUE(s.waitForText(20, 52, "? 3")) << s.screenText();
-}
-
-// On a page only the space bar acts, and nothing rings: not even a character code
-// page 437 lacks.
-TEST(Keys, OnAPageCharactersTheCodePageLacksRingNothing) {
-    Session s;
-    openChapterOne(s);
-    std::string page = s.screenText();
-    s.send("\xe2\x82\xac");  // €
-    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
-    s.send("\xe6\xbc\xa2\033[Z");  // 漢, Shift-Tab
-    ASSERT_TRUE(s.waitUntil([&] { return s.sleepsInPoll(); }));
-    s.drain(50ms);
-    EXPECT_EQ(s.bells(), 0);
-    EXPECT_EQ(s.screenText(), page);
-    s.send(" ");
-    ASSERT_TRUE(s.waitUntil([&] { return s.screenText() != page; }));
-    EXPECT_EQ(s.bells(), 0);
-}
-
-TEST(HangUp, ClosingTheTerminalOnAPageEndsTheProgramAtOnce) {
-    Session s;
-    openChapterOne(s);
-    s.hangUp();
-    EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
-}
-
-// The tutorial's process, started by the interactive shell `shell`.
-pid_t childOf(pid_t shell) {
-    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
-                           "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
-}
-
-// Continued in the background it leaves the shell's screen alone; brought to the
-// foreground it takes the terminal back and redraws.
-TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
-    Options o;
-    o.program = "/bin/bash";
-    o.args = {"--norc", "--noprofile", "-i"};
-    o.env = {{"PS1", "shell> "}, {"TUTORIAL", SECTIII_BINARY}};
-    Session s(o);
-    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
-    s.send("\"$TUTORIAL\"\r");
-    waitForMenu(s);
-    pid_t tutorial = childOf(s.pid());
-    ASSERT_GT(tutorial, 0);
-    kill(tutorial, SIGTSTP);
-    // Stopped (the shell's line editor has the terminal's modes now).
-    ASSERT_TRUE(s.waitUntil([&] { return Session::processState(tutorial) == 'T'; }));
-    s.send("clear; bg\r");
-    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
-    s.drain(300ms);
-    EXPECT_EQ(s.screenText().find("PRESENTS!"), std::string::npos) << s.screenText();
-    s.send("fg\r");
-    waitForMenu(s);
-    EXPECT_TRUE(s.textAt(9, 10, "Brellomatic")) << s.screenText();
-    s.send("\x03");
-    ASSERT_TRUE(s.waitForText(20, 52, "? *Break*"));
-}
-
-TEST(HangUp, ClosingTheTerminalAtTheMenuEndsTheProgramAtOnce) {
-    Session s;
-    waitForMenu(s);
-    s.hangUp();
-    EXPECT_NE(s.waitExit(200ms), -1) << "still running 200 ms after the hang-up";
-}
-
-// A terminal that cannot place the cursor (or says nothing of its type) is told so
-// in one line and sent nothing else.
-struct TerminalTypeCase {
-    const char* name;
-    const char* term;  // nullptr: not set
-};
-
-class TerminalTypeThatCannotShowTheScreen : public ::testing::TestWithParam<TerminalTypeCase> {};
-
-TEST_P(TerminalTypeThatCannotShowTheScreen, GetsOneLineAndExitCode1) {
-    Options o;
-    if (GetParam().term == nullptr) {
-        o.unsetEnv = {"TERM"};
-    } else {
-        o.env = {{"TERM", GetParam().term}};
-    }
-    Session s(o);
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 1);
-    s.drain();
-    const std::string& out = s.output();
-    EXPECT_NE(out.find("cannot show the tutorial"), std::string::npos) << out;
-    EXPECT_NE(out.find("TERM"), std::string::npos) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_EQ(out.find('\033'), std::string::npos) << "a sequence was sent: " << out;
-    termios modes = s.modes();
-    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
-}
-
-INSTANTIATE_TEST_SUITE_P(Types, TerminalTypeThatCannotShowTheScreen,
-                         ::testing::Values(TerminalTypeCase{"Dumb", "dumb"},
-                                           TerminalTypeCase{"Unset", nullptr},
-                                           TerminalTypeCase{"Empty", ""},
-                                           TerminalTypeCase{"Unknown", "unknown"}),
-                         testing_support::byName);
-
-TEST(NoTerminal, SaysWhatItNeedsOnStandardErrorAndExitsWith1) {
-    testing_support::TempDir dir;
-    std::string out = dir / "out";
-    std::string err = dir / "err";
-    Options o;
-    o.noControllingTerminal = true;
-    o.stdoutFile = out;
-    o.stderrFile = err;
-    Session s(o);
-    EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 1);
-    auto contents = [](const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    std::string message = contents(err);
-    EXPECT_NE(message.find("terminal"), std::string::npos) << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_EQ(contents(out), "");
 }
 
 }  // namespace

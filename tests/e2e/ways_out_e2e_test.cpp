@@ -3,7 +3,6 @@
 // and on a larger terminal where the screen stands centred.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <termios.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/e2e/terminal_as_found.hpp"
 #include "tests/param_names.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -118,8 +118,7 @@ TEST_P(WayOut, LeavesTheCursorAtColumn1OnAFreshRowBelowThePicture) {
     for (int row = c.leaveRow + 1; row <= c.rows; ++row) {
         EXPECT_EQ(s.row(row), std::string(static_cast<std::size_t>(c.columns), ' ')) << row;
     }
-    termios modes = s.modes();
-    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
+    EXPECT_TRUE(e2e::modesRestored(s));
 }
 
 // At 120x40 the screen stands from row 8 (7 rows above it) and column 21.
