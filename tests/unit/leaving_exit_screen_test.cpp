@@ -17,6 +17,7 @@ using testing_support::FakeDevice;
 using testing_support::ProcessExit;
 
 constexpr std::uint8_t kBlack = 0, kRed = 4, kLightGrey = 7, kYellow = 14;
+constexpr char kDoubleVertical = static_cast<char>(186);
 
 int runExitScreen() {
     try {
@@ -149,15 +150,21 @@ TEST(ExitScreenSettings, WidthsEndBeforeTheRightBorder) {
     EXPECT_TRUE(leaving::addressLineFits(""));
 }
 
+// The paragraph as it stands on the exit screen, rows 6 to 11: on each its words
+// start in column 15 and leave column 71, the last inside the frame, blank before
+// the frame's right side in column 72.
 TEST(ExitScreenBox, ParagraphAsksForTheContribution) {
+    FakeDevice device;
+    EXPECT_EQ(runExitScreen(), 0);
+    const console::Screen& screen = device.lastPresented;
     std::string paragraph;
-    for (int i = 3; i <= 8; ++i) {
-        std::string_view row = leaving::contributionBox[i];
-        paragraph += std::string(row.substr(14, 57));
-        // Words start in column 15 and leave the last interior column blank.
-        EXPECT_NE(row[14], ' ') << "row " << i + 3;
+    for (int row = 6; row <= 11; ++row) {
+        for (int column = 15; column <= 71; ++column) paragraph += screen.cellAt(row, column).ch;
+        EXPECT_NE(screen.cellAt(row, 15).ch, ' ') << "row " << row;
+        EXPECT_EQ(screen.cellAt(row, 71).ch, ' ') << "row " << row;
+        EXPECT_EQ(screen.cellAt(row, 72).ch, kDoubleVertical) << "row " << row;
     }
-    EXPECT_NE(paragraph.find("$20.00"), std::string::npos);
+    EXPECT_NE(paragraph.find("$20.00"), std::string::npos) << paragraph;
 }
 
 }  // namespace

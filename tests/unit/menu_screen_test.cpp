@@ -15,6 +15,7 @@ using console::Cell;
 using testing_support::FakeDevice;
 
 constexpr char kBlock = static_cast<char>(219);
+constexpr std::uint8_t kYellow = 14;
 constexpr char kShade = static_cast<char>(177);
 
 struct Run {
@@ -63,7 +64,8 @@ void put(Picture& p, int row, int column, std::string_view text, int fg, bool bl
     }
 }
 
-Picture expectedMenu(int frameColour) {
+// The frame alone, from its runs.
+Picture framePicture(int frameColour) {
     Picture p;
     for (auto& row : p) row.fill(Cell{' ', static_cast<std::uint8_t>(frameColour), 1, false});
     for (const RowRuns& rr : kFrame) {
@@ -73,6 +75,11 @@ Picture expectedMenu(int frameColour) {
             }
         }
     }
+    return p;
+}
+
+Picture expectedMenu(int frameColour) {
+    Picture p = framePicture(frameColour);
     for (const Text& t : kPanelTexts) put(p, t.row, t.column, t.text, frameColour);
     for (int k = 0; k < 4; ++k) put(p, k + 2, 16, console::kLogotypeRows[k], 14);
     put(p, 22, 8, "DATE: 07-04-2026", 15);
@@ -113,11 +120,31 @@ INSTANTIATE_TEST_SUITE_P(BrightWhiteAndLightGreyFrames, MenuScreen, ::testing::V
                              return std::string(test.param == 15 ? "BrightWhite" : "LightGrey");
                          });
 
+// Each logotype row, where the menu draws it (its yellow cells), lies on blanks of
+// the banner's field: none of the frame's blocks or shadow is written over.
 TEST(MenuScreenLogotype, RowsFitTheBannerField) {
     const std::array<std::size_t, 4> lengths = {30, 43, 42, 48};
+    FakeDevice dev;
+    console::setColour(15, 1, 1);
+    console::clearScreen();
+    menu::drawMenuScreen();
+    const console::Screen& screen = console::screen();
+    const Picture frame = framePicture(15);
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(console::kLogotypeRows[k].size(), lengths[k]);
-        EXPECT_LE(16 + static_cast<int>(lengths[k]) - 1, 66);
+        const int row = static_cast<int>(k) + 2;
+        int first = 0, last = 0;
+        for (int c = 1; c <= 80; ++c) {
+            if (screen.cellAt(row, c).fg != kYellow) continue;
+            if (first == 0) first = c;
+            last = c;
+        }
+        ASSERT_NE(first, 0) << "no logotype on row " << row;
+        EXPECT_EQ(static_cast<std::size_t>(last - first + 1), lengths[k]) << "row " << row;
+        for (int c = first; c <= last; ++c) {
+            EXPECT_EQ(frame[row - 1][c - 1].ch, ' ')
+                << "row " << row << ": the logotype covers the frame in column " << c;
+        }
     }
 }
 
