@@ -28,7 +28,7 @@ inline int ansiIndexOf(int pc) {
 
 // The PC colour an ANSI palette index stands for, or -1 (the terminal's default
 // colour, or an index beyond the sixteen).
-inline int pcColourOf(int ansiIndex) {
+inline int pcColour(int ansiIndex) {
     for (int pc = 0; pc < 16; ++pc) {
         if (ansiIndexOf(pc) == ansiIndex) return pc;
     }

@@ -85,7 +85,7 @@ TEST_P(WrongEntry, RingsOnceBeforeClearingAndRedrawsTheMenuGrey) {
     atTheBell.feed(std::string_view(s.output()).substr(0, bell));
     EXPECT_TRUE(atTheBell.textAt(20, 52, "? " + entry)) << atTheBell.screenText();
     EXPECT_TRUE(atTheBell.textAt(9, 10, "Brellomatic")) << atTheBell.screenText();
-    EXPECT_EQ(testing_support::pcColourOf(atTheBell.shown(1, 2).fg), kBrightWhite);
+    EXPECT_EQ(testing_support::pcColour(atTheBell.shown(1, 2).fg), kBrightWhite);
     s.drain(50ms);
     EXPECT_EQ(s.bells(), 1);
 }

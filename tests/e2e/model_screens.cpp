@@ -10,7 +10,7 @@ namespace e2e {
 namespace {
 
 std::uint8_t attributeOf(const Cell& cell) {
-    int fg = pcColourOf(cell.fg), bg = pcColourOf(cell.bg);
+    int fg = pcColour(cell.fg), bg = pcColour(cell.bg);
     return static_cast<std::uint8_t>((cell.blink ? 0x80 : 0) | (std::max(bg, 0) & 7) << 4 |
                                      (fg < 0 ? 7 : fg & 15));
 }
@@ -60,11 +60,11 @@ std::string differencesFromModel(const CellAt& cellAt, int rows, int columns,
             if (inside) continue;
             Cell cell = cellAt(row, column);
             bool blank = cell.text.empty() || cell.text == " ";
-            if (blank && pcColourOf(cell.bg) == expected.border) continue;
+            if (blank && pcColour(cell.bg) == expected.border) continue;
             if (++wrong <= 5) {
                 out += "row " + std::to_string(row) + " column " + std::to_string(column) +
                        ": expected the border in colour " + std::to_string(expected.border) +
-                       ", got '" + cell.text + "' on " + std::to_string(pcColourOf(cell.bg)) + "\n";
+                       ", got '" + cell.text + "' on " + std::to_string(pcColour(cell.bg)) + "\n";
             }
         }
     }

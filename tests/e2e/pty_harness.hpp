@@ -53,7 +53,7 @@ struct Options {
 };
 
 using testing_support::Cell;
-using testing_support::pcColourOf;
+using testing_support::pcColour;
 
 class Session {
 public:
@@ -83,8 +83,8 @@ public:
     std::string row(int row) const { return emulator_.row(row); }      // UTF-8, 1-based
     std::string screenText() const { return emulator_.screenText(); }  // for failure messages
     Cell cell(int row, int column) const { return emulator_.shown(row, column); }
-    int pcFg(int row, int column) const { return pcColourOf(cell(row, column).fg); }
-    int pcBg(int row, int column) const { return pcColourOf(cell(row, column).bg); }
+    int pcFg(int row, int column) const { return pcColour(cell(row, column).fg); }
+    int pcBg(int row, int column) const { return pcColour(cell(row, column).bg); }
     int cursorRow() const { return emulator_.cursorRow(); }
     int cursorColumn() const { return emulator_.cursorColumn(); }
     bool cursorVisible() const { return emulator_.cursorVisible(); }
