@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Compiles every core source as a 16-bit freestanding program would be, so that
-# nothing hosted (exceptions, RTTI, the heap, iostreams) creeps into the core.
+# Compiles every core source as the DOS program's are compiled (the DOS build's
+# flags, platform/dos/flags.txt), so that nothing hosted (exceptions, RTTI, the
+# heap, iostreams) creeps into the core.
 set -euo pipefail
 # Usage: check-freestanding.sh SOURCE_DIR BUILD_DIR [-Werror]
 src=${1:?source dir}
 gen=${2:?build dir}/generated
 werror=${3:-}
 cd "$src"
+read -ra dos_flags < <(platform/dos/flags.sh target freestanding code)
 status=0
 for file in console/*.cpp menu/*.cpp tutorial/*.cpp tutorial/chapters/*.cpp leaving/*.cpp; do
     [ -e "$file" ] || continue
-    if ! g++ -m16 -march=i386 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib \
-        -fsyntax-only -Wall -Wextra ${werror:+"$werror"} -I. -I"$gen" "$file"; then
+    if ! g++ "${dos_flags[@]}" -std=c++20 -fsyntax-only -Wall -Wextra ${werror:+"$werror"} \
+        -I. -I"$gen" "$file"; then
         echo "not freestanding: $file" >&2
         status=1
     fi

@@ -5,7 +5,11 @@
 set(SECTIII_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 set(SECTIII_DOS_BUILDS OFF)
 if(NOT SANITIZE)
-    execute_process(COMMAND sh -c "printf '#include <array>\\n#include <bit>\\n#include <cstdint>\\n#include <string_view>\\n' | g++ -m16 -march=i386 -std=c++20 -ffreestanding -x c++ -c - -o /dev/null && ld -m elf_i386 -V"
+    include(${CMAKE_CURRENT_LIST_DIR}/flags.cmake)
+    list(JOIN SECTIII_DOS_TARGET_FLAGS " " dos_target)
+    list(JOIN SECTIII_DOS_FREESTANDING_FLAGS " " dos_freestanding)
+    list(JOIN SECTIII_DOS_LINK_FLAGS " " dos_link)
+    execute_process(COMMAND sh -c "printf '#include <array>\\n#include <bit>\\n#include <cstdint>\\n#include <string_view>\\n' | g++ ${dos_target} ${dos_freestanding} -std=c++20 -x c++ -c - -o /dev/null && ld ${dos_link} -V"
                     RESULT_VARIABLE dos_status OUTPUT_QUIET ERROR_QUIET)
     if(dos_status EQUAL 0)
         set(SECTIII_DOS_BUILDS ON)
