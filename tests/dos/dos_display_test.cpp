@@ -15,13 +15,8 @@ namespace {
 
 using dos_e2e::DosBox;
 using dos_e2e::RunnerResult;
+using dos_e2e::typed;
 using platform::KeyEvent;
-
-std::vector<KeyEvent> typed(std::string_view text) {
-    std::vector<KeyEvent> keys;
-    for (char ch : text) keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(ch)));
-    return keys;
-}
 
 const std::vector<KeyEvent> kChoice4 = typed("4\r");
 const std::vector<KeyEvent> kCtrlC = {KeyEvent::character(3)};

@@ -21,18 +21,13 @@ namespace {
 
 using dos_e2e::DosBox;
 using dos_e2e::RunnerResult;
+using dos_e2e::typed;
 using platform::KeyEvent;
 using scripts::Display;
 
 constexpr std::uint16_t kTypeAhead = 0xFFFE;  // the next key comes with the one before
 constexpr std::uint16_t kDosCtrlC = 0xFFFD;   // INT 23h, as DOS calls it, before the next key
 const KeyEvent kCtrlC = KeyEvent::character(3);
-
-std::vector<KeyEvent> typed(std::string_view text) {
-    std::vector<KeyEvent> keys;
-    for (char ch : text) keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(ch)));
-    return keys;
-}
 
 std::string rowOf(const RunnerResult& result, int row) {
     return result.last ? result.last->display.rowText(row) : "";

@@ -111,6 +111,14 @@ std::string RunnerResult::field(const std::string& name) const {
     return found == fields.end() ? "" : found->second;
 }
 
+std::vector<platform::KeyEvent> typed(std::string_view text) {
+    std::vector<platform::KeyEvent> keys;
+    for (char ch : text) {
+        keys.push_back(platform::KeyEvent::character(static_cast<std::uint8_t>(ch)));
+    }
+    return keys;
+}
+
 std::uint16_t biosWordOf(platform::KeyEvent key) {
     switch (key.kind) {
         case platform::KeyEvent::Kind::Char:

@@ -38,6 +38,9 @@ struct RunnerResult {
     std::string field(const std::string& name) const;
 };
 
+// The keys that type a text.
+std::vector<platform::KeyEvent> typed(std::string_view text);
+
 // The BIOS keyboard word for a key (scan code above character), as KEYS.BIN holds
 // it; Ctrl-Break is FFFFh.
 std::uint16_t biosWordOf(platform::KeyEvent key);
