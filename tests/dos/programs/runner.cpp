@@ -13,7 +13,8 @@
 // program's PSP, the keys left in the BIOS buffer after it ended, and the machine's
 // state before and after.
 //
-// Options, set before the program runs: /K Ctrl-Break checking on, /Mhh the video
+// Options, set before the program runs: /K Ctrl-Break checking on, /Vhh the scan
+// lines of the VGA's next text mode (00: 200, 01: 350, 02: 400), /Mhh the video
 // mode, /Lhh the ROM font of hh scan lines loaded in it (08: 43 or 50 rows, 0E: 28
 // on a VGA), /Bh the border colour, /Chhhh the cursor shape, /N blinking off
 // (bright backgrounds), /Ehh a critical error on the first INT 21h call of
@@ -359,6 +360,9 @@ int main() {
                 }
                 case 'm':
                     videoCall(hexValue(value) & 0xFF);
+                    break;
+                case 'v':
+                    videoCall(static_cast<std::uint16_t>(0x1200 | (hexValue(value) & 0xFF)), 0x30);
                     break;
                 case 'l': {
                     std::uint16_t height = hexValue(value);
