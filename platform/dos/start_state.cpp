@@ -91,7 +91,8 @@ void setBorder(std::uint8_t colour) {
 void StartState::takeOver(std::uint16_t dosVersion) {
     vga_ = isVga();
     video_ = readVideoState(vga_);
-    // A monochrome display stays one: its text mode, or its graphics mode on an EGA.
+    // A monochrome display, found in its text mode or (on an EGA) its graphics
+    // mode, is used in its own text mode.
     monochrome_ = video_.mode == kMonochromeText || video_.mode == 0x0F;
     std::uint8_t text = monochrome_ ? kMonochromeText : kColourText;
     modeChanged_ = video_.mode != text || video_.columns != 80 || video_.page != 0 ||
