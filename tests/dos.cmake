@@ -28,14 +28,16 @@ if(SECTIII_DOS_BUILDS)
     set_tests_properties(dos_segment_check_too_big PROPERTIES
         PASS_REGULAR_EXPRESSION "no longer fit the 64 KiB segment with room to spare")
 
-    add_executable(dos_tests dos/dosbox_run.cpp dos/dos_scripts_test.cpp dos/dos_system_test.cpp)
+    add_executable(dos_tests dos/dosbox_run.cpp dos/dos_scripts_test.cpp dos/dos_system_test.cpp
+                             dos/dos_display_test.cpp)
     target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(dos_tests PRIVATE screen_scripts GTest::gtest_main)
     target_compile_definitions(dos_tests PRIVATE
         SECTIII_COM="${SECTIII_DOS_DIR}/SECTIII.COM"
         SECTIII_DOS_LAYOUT="${SECTIII_DOS_DIR}/layout.txt"
         DOS_RUNNER="${dos_programs}/RUN.COM"
-        DOS_TOLVARE="${dos_programs}/TOLVARE.EXE")
+        DOS_TOLVARE="${dos_programs}/TOLVARE.EXE"
+        DOS_TOLVARE_IMAGE="${dos_programs}/TOLVARE.COM")
     add_dependencies(dos_tests dos_test_programs)
     # Each case starts DOSBox once (about a second); CTest runs them side by side.
     gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)

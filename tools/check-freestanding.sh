@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Compiles every core source as a 16-bit freestanding program would be, so that
-# nothing hosted (exceptions, RTTI, the heap, iostreams) creeps into the core.
+# Compiles every core source as the DOS program's are compiled (the DOS build's
+# flags, platform/dos/flags.txt), so that nothing hosted (exceptions, RTTI, the
+# heap, iostreams) creeps into the core.
 set -euo pipefail
 # Usage: check-freestanding.sh SOURCE_DIR BUILD_DIR [-Werror] -- FILE...
 # FILE: the core's sources (compiled) and headers (searched), as the build lists them.
@@ -15,11 +16,12 @@ fi
 [ "${1:-}" = -- ] && shift
 [ $# -gt 0 ] || { echo "no core files given" >&2; exit 2; }
 cd "$src"
+read -ra dos_flags < <(platform/dos/flags.sh target freestanding code)
 status=0
 for file in "$@"; do
     case $file in *.cpp) ;; *) continue ;; esac
-    if ! g++ -m16 -march=i386 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib \
-        -fsyntax-only -Wall -Wextra ${werror:+"$werror"} -I. -I"$gen" "$file"; then
+    if ! g++ "${dos_flags[@]}" -std=c++20 -fsyntax-only -Wall -Wextra ${werror:+"$werror"} \
+        -I. -I"$gen" "$file"; then
         echo "not freestanding: $file" >&2
         status=1
     fi

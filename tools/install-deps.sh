@@ -6,6 +6,7 @@
 # for installed. `install-deps.sh --missing` lists what would be installed.
 set -euo pipefail
 
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/sectiii-deps-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -53,11 +54,12 @@ probe_groff() { [ -z "$(groff -ww -man -Tutf8 -z "$scratch/probe.1" 2>&1)" ]; }
 # with the standard headers it includes; those pull in the 32-bit C library headers
 # (gnu/stubs-32.h). The DOS program is then linked by ld for i386.
 probe_multilib() {
-    local object=$scratch/dos-$BASHPID
+    local object=$scratch/dos-$BASHPID compile link
+    read -ra compile < <("$root/platform/dos/flags.sh" target freestanding code)
+    read -ra link < <("$root/platform/dos/flags.sh" link)
     printf '#include <array>\n#include <bit>\n#include <cstddef>\n#include <cstdint>\n#include <span>\n#include <string_view>\n#include <type_traits>\nextern "C" void _start() {}\n' |
-        g++ -m16 -march=i386 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib \
-            -x c++ -c - -o "$object.o" &&
-        ld -m elf_i386 -o "$object" "$object.o"
+        g++ "${compile[@]}" -std=c++20 -x c++ -c - -o "$object.o" &&
+        ld "${link[@]}" -o "$object" "$object.o"
 }
 # The DOS program's tests run it in DOSBox, headless: DOSBox must start, run a DOS
 # command on a mounted directory, and end.

@@ -93,9 +93,20 @@ inline void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t 
                  : "memory");
 }
 
-// The BIOS data area and the colour text screen.
+// The BIOS data area, and the text screens of the colour and monochrome adapters.
 inline constexpr std::uint16_t kBiosData = 0x0040;
-inline constexpr std::uint16_t kTextVideo = 0xB800;
+inline constexpr std::uint16_t kColourVideo = 0xB800;
+inline constexpr std::uint16_t kMonochromeVideo = 0xB000;
+
+// --- I/O ports ---
+inline void outByte(std::uint16_t port, std::uint8_t value) {
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+inline std::uint8_t inByte(std::uint16_t port) {
+    std::uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
 
 // --- interrupt vectors (INT 21h 35h and 25h) ---
 struct FarPointer {

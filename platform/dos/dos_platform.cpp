@@ -33,8 +33,8 @@ void start() {
     // The enhanced keyboard functions, where the BIOS says a 101-key keyboard is
     // there (F11, F12, the grey keys).
     bool enhanced = (peekByte(kBiosData, 0x96) & 0x10) != 0;
-    pcDevice().start(enhanced, version);
     startState().takeOver(version);
+    pcDevice().start(enhanced, version, startState().monochrome());
     setConsoleDevice(&pcDevice());
     setProcess(&dosProcess());
 }

@@ -72,9 +72,8 @@ handOver:
     int     $0x21
 
 # void writeReportChar(int character): one character of a report to standard output,
-# through DOS. On the console DOS writes it in the colours its cell already has
-# (black on black after the stand-by screen), so the cell is made light grey on
-# black first and the report can be read.
+# through DOS. On the console DOS writes it in the colours its cell already has:
+# light grey on black, as the program leaves every blank of its black screens.
     .globl writeReportChar
 writeReportChar:
     movb    4(%esp), %al
@@ -83,27 +82,7 @@ writeCharInAl:
     pushl   %ebx
     pushl   %ecx
     pushl   %edx
-    cmpb    $0, %cs:reportOnConsole
-    je      1f
-    cmpb    $' ', %al
-    jb      1f
-    pushw   %es
-    pushw   %ax
-    movw    $0x40, %ax              # the cursor of page 0, from the BIOS data area
-    movw    %ax, %es
-    movzbw  %es:0x51, %ax
-    imulw   $80, %ax
-    movzbw  %es:0x50, %bx
-    addw    %bx, %ax
-    shlw    $1, %ax
-    incw    %ax
-    movw    %ax, %bx
-    movw    $0xB800, %ax
-    movw    %ax, %es
-    movb    $0x07, %es:(%bx)
-    popw    %ax
-    popw    %es
-1:  pushw   %ax                     # the character, written from the stack
+    pushw   %ax                     # the character, written from the stack
     movw    %sp, %dx
     movw    $1, %bx
     movw    $1, %cx
@@ -117,7 +96,7 @@ writeCharInAl:
 
     .section .data.resident, "aw"
     .set    ENDING_SIZE, 64
-    .globl  handOverPath, handOverBlock, handOverEndings, reportOnConsole
+    .globl  handOverPath, handOverBlock, handOverEndings
 handOverPath:
     .fill   129, 1, 0
     .balign 2
@@ -131,8 +110,6 @@ handOverBlock:
 # Five endings of { exit code, length, text }.
 handOverEndings:
     .fill   5 * ENDING_SIZE, 1, 0
-reportOnConsole:
-    .byte   0
 savedStack:
     .word   0
     .balign 2

@@ -6,6 +6,7 @@
 #include "platform/dos/dos_calls.hpp"
 #include "platform/dos/resident.hpp"
 #include "platform/dos/start_state.hpp"
+#include "platform/dos/video_cells.hpp"
 
 namespace platform::dos {
 
@@ -18,14 +19,6 @@ constinit PcDevice gDevice;
 // uninitialised data and takes no room in the file).
 std::array<std::uint16_t, console::kRows * console::kColumns> gShown;
 
-void outByte(std::uint16_t port, std::uint8_t value) {
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-std::uint8_t inByte(std::uint16_t port) {
-    std::uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
 // Sleeps until the next interrupt (a key, the timer).
 void halt() {
     asm volatile("sti\n\thlt" : : : "memory");
@@ -37,7 +30,9 @@ PcDevice& pcDevice() {
     return gDevice;
 }
 
-void PcDevice::start(bool enhancedKeyboard, std::uint16_t dosVersion) {
+void PcDevice::start(bool enhancedKeyboard, std::uint16_t dosVersion, bool monochrome) {
+    monochrome_ = monochrome;
+    video_ = monochrome ? kMonochromeVideo : kColourVideo;
     keyFunctions_ = enhancedKeyboard ? 0x10 : 0x00;
     // INT 2Fh came with DOS 3; before it the vector may lead nowhere.
     multitaskerIdle_ = low(dosVersion) >= 3;
@@ -52,15 +47,16 @@ void PcDevice::present(const console::Screen& screen) {
     std::uint16_t index = 0;
     for (int row = 1; row <= console::kRows; ++row) {
         for (int column = 1; column <= console::kColumns; ++column, ++index) {
-            std::uint16_t cell = videoWordOf(screen.cellAt(row, column));
+            std::uint16_t cell = videoWordOf(screen.cellAt(row, column), monochrome_);
             if (primed_ && gShown[index] == cell) continue;
-            pokeWord(kTextVideo, static_cast<std::uint16_t>(index * 2), cell);
+            pokeWord(video_, static_cast<std::uint16_t>(index * 2), cell);
             gShown[index] = cell;
         }
     }
     primed_ = true;
 
-    if (screen.colours().border != border_) {
+    // A monochrome adapter has no border.
+    if (!monochrome_ && screen.colours().border != border_) {
         border_ = screen.colours().border;
         setBorder(border_);
     }
@@ -76,7 +72,7 @@ void PcDevice::present(const console::Screen& screen) {
         r.dx = place;
         interrupt<0x10>(r);
     }
-    std::uint16_t shape = cursorShapeOf(screen);
+    std::uint16_t shape = cursorShapeOf(screen, monochrome_);
     if (shape != cursorShape_) {
         cursorShape_ = shape;
         setCursorShape(shape);

@@ -121,20 +121,25 @@ FileError DosProcess::probeProgramFile(std::string_view fullName) {
     read.cx = kProgramHeaderSize;
     read.dx = offsetOf(header.data());
     read = dosCall(read);
+    // The file's size: its end, from a move of the file pointer to it.
+    Registers end;
+    end.ax = 0x4202;
+    end.bx = open.ax;
+    end = dosCall(end);
     Registers close;
     close.ax = 0x3E00;
     close.bx = open.ax;
     dosCall(close);
-    // A file that cannot be read is as good as missing; one too short for a header
-    // is left for the start to refuse.
+    // A file that cannot be read is as good as missing.
     if (read.carry) return FileError::NotFound;
-    needs_ = programNeeds(header, read.ax);
+    std::uint32_t size = end.carry ? read.ax : static_cast<std::uint32_t>(end.dx) << 16 | end.ax;
+    needs_ = programNeeds(header, size);
     return FileError::None;
 }
 
 StartFailure DosProcess::startProgram(std::string_view fullName) {
-    // DOS would run a file without the .EXE header as a .COM image, whatever it
-    // holds: the program is refused instead.
+    // An empty file, or one too short for the header it begins; DOS decides on the
+    // rest once memory is given back.
     if (!needs_.program) return StartFailure::BadFormat;
     if (needs_.paragraphs > memoryAfterGivingBack()) return StartFailure::OutOfMemory;
     if (!copyAsciiz(fullName, handOverPath)) return StartFailure::Other;
@@ -154,12 +159,10 @@ StartFailure DosProcess::startProgram(std::string_view fullName) {
             out.text[k] = ending.text[k];
         }
     }
-    reportOnConsole = redirection().output ? 0 : 1;
     handOver();
 }
 
 void DosProcess::writeOutput(std::string_view text) {
-    reportOnConsole = redirection().output ? 0 : 1;
     for (char ch : text) writeReportChar(static_cast<unsigned char>(ch));
 }
 

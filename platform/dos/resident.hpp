@@ -46,5 +46,4 @@ void writeReportChar(int character);
 extern char handOverPath[129];
 extern platform::dos::ExecBlock handOverBlock;
 extern platform::dos::Ending handOverEndings[platform::dos::kEndings];
-extern std::uint8_t reportOnConsole;
 }

@@ -16,7 +16,7 @@ shift
 # Room for BIOS and DOS calls, interrupts and resident programs, in bytes.
 interrupts=2048
 # What the assembly routines called from C++ push, their return address included.
-assembly='writeReportChar=24 handOver=4 stopWithMessage=8'
+assembly='writeReportChar=18 handOver=4 stopWithMessage=8'
 # The implementations a call through a pointer can reach.
 virtuals='^_ZN8platform3dos(8PcDevice|10DosProcess)|^_ZN8platform7Process'
 

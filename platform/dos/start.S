@@ -1,9 +1,9 @@
 # The start of the .COM and the three interrupt handlers the program installs.
 #
-# DOS starts a .COM at offset 100h with CS = DS = ES = SS = its PSP and the stack at
-# the top of the memory it was given (the top of the 64 KiB segment when there is
-# that much). The compiler's 16-bit code uses 386 instructions, so the processor is
-# checked first, in code an 8086 can run.
+# DOS starts a .COM at offset 100h with CS = DS = ES = SS = its PSP and the stack
+# near the top of the memory it was given, or of the 64 KiB segment (which some
+# DOSes do whatever they gave). The compiler's 16-bit code uses 386 instructions,
+# so the processor is checked first, in code an 8086 can run.
 # The compiler defines i386 as a macro for this target; .arch needs the word.
 #undef i386
     .code16
@@ -13,7 +13,20 @@
 _start:
     .arch i8086
     cld
-    pushf
+    # The memory DOS gave ends at the segment in the PSP at offset 2. Where that is
+    # short of the segment's end, the stack starts at its top, not past it, before
+    # anything is pushed.
+    movw    %cs:2, %ax
+    movw    %cs, %bx
+    subw    %bx, %ax
+    cmpw    $0x1000, %ax
+    jae     1f
+    movb    $4, %cl
+    shlw    %cl, %ax
+    cmpw    %ax, %sp
+    jbe     1f
+    movw    %ax, %sp
+1:  pushf
     # An 8086 or 8088 keeps flags bits 12 to 15 set whatever is written to them...
     pushf
     popw    %ax
@@ -36,7 +49,7 @@ _start:
     popf
 
     .arch i386
-    # The stack must have room for the deepest calls below what DOS left us.
+    # Code, data and the room for the deepest calls must lie below the stack.
     cmpw    $__stack_limit, %sp
     jb      .Lno_memory
     # The free stack is filled with a mark, so that a test can see how deep it went.

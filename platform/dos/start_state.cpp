@@ -6,7 +6,12 @@ namespace platform::dos {
 
 namespace {
 
-constexpr std::uint8_t kColourText = 3;  // 80x25, 16 colours
+constexpr std::uint8_t kColourText = 3;      // 80x25, 16 colours
+constexpr std::uint8_t kMonochromeText = 7;  // 80x25 on a monochrome adapter
+// The BIOS data area: the mode register (blinking), the colour register, the rows
+// less one and the character height.
+constexpr std::uint16_t kModeRegister = 0x65, kColourRegister = 0x66, kRows = 0x84,
+                        kCharacterHeight = 0x85;
 
 Registers videoCall(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0) {
     Registers r;
@@ -21,8 +26,27 @@ bool isVga() {
     return low(videoCall(0x1A00).ax) == 0x1A;
 }
 
+// A monochrome BIOS knows no AX=1003h and lets it pass.
 void setBlink(bool on) {
     videoCall(0x1003, on ? 1 : 0);
+}
+
+// The BIOS's text modes. In the others the attribute's top bit means nothing, and
+// its mode register is left as setting the mode leaves it.
+bool isTextMode(std::uint8_t mode) {
+    return mode <= 3 || mode == kMonochromeText;
+}
+
+// A mode set gives a text mode 25 rows; more come from a smaller font: 8 lines
+// give 43 rows (EGA) or 50 (VGA), 14 lines 28 (VGA). The ROM's font of the height
+// found is loaded again, where the rows are not as found.
+void restoreRows(std::uint8_t rows, std::uint8_t height) {
+    if (rows == 0) return;  // a BIOS that keeps no rows loads no fonts
+    if (peekByte(kBiosData, kRows) == rows && peekByte(kBiosData, kCharacterHeight) == height) {
+        return;
+    }
+    std::uint16_t font = height == 8 ? 0x1112 : height == 14 ? 0x1111 : height == 16 ? 0x1114 : 0;
+    if (font != 0) videoCall(font);
 }
 
 FarPointer handlerAddress(void (*handler)()) {
@@ -36,11 +60,15 @@ VideoState readVideoState(bool vga) {
     state.mode = low(mode.ax) & 0x7F;
     state.columns = high(mode.ax);
     state.page = high(mode.bx);
+    state.rows = peekByte(kBiosData, kRows);
+    state.height = peekByte(kBiosData, kCharacterHeight);
+    state.text = isTextMode(state.mode);
     state.cursorShape = videoCall(0x0300, word(state.page, 0)).cx;
     // The BIOS keeps the mode register's blink bit, and (before the VGA) the colour
     // register whose low bits are the border.
-    state.blink = (peekByte(kBiosData, 0x65) & 0x20) != 0;
-    state.border = vga ? high(videoCall(0x1008).bx) : (peekByte(kBiosData, 0x66) & 0x0F);
+    state.blink = (peekByte(kBiosData, kModeRegister) & 0x20) != 0;
+    state.colourRegister = peekByte(kBiosData, kColourRegister);
+    state.border = vga ? high(videoCall(0x1008).bx) : state.colourRegister & 0x1F;
     return state;
 }
 
@@ -63,11 +91,13 @@ void setBorder(std::uint8_t colour) {
 void StartState::takeOver(std::uint16_t dosVersion) {
     vga_ = isVga();
     video_ = readVideoState(vga_);
-    // Rows less one, kept by EGA and later BIOSes; 0 where it is not kept.
-    std::uint8_t rows = peekByte(kBiosData, 0x84);
-    modeChanged_ = video_.mode != kColourText || video_.columns != 80 || video_.page != 0 ||
-                   (rows != 0 && rows != 24);
-    if (modeChanged_) videoCall(kColourText);
+    // A monochrome display, found in its text mode or (on an EGA) its graphics
+    // mode, is used in its own text mode.
+    monochrome_ = video_.mode == kMonochromeText || video_.mode == 0x0F;
+    std::uint8_t text = monochrome_ ? kMonochromeText : kColourText;
+    modeChanged_ = video_.mode != text || video_.columns != 80 || video_.page != 0 ||
+                   (video_.rows != 0 && video_.rows != 24);
+    if (modeChanged_) videoCall(text);
     setBlink(true);
 
     system_.breakChecking = (dosCall(0x3300).dx & 0xFF) != 0;
@@ -92,15 +122,19 @@ void StartState::restore() {
     taken_ = false;
     if (modeChanged_) {
         videoCall(video_.mode);
+        if (video_.text) restoreRows(video_.rows, video_.height);
         if (video_.page != 0) videoCall(word(0x05, video_.page));
     }
     setCursorShape(video_.cursorShape);
-    setBlink(video_.blink);
+    if (video_.text) setBlink(video_.blink);
     if (vga_) {
         videoCall(0x1001, word(video_.border, 0));
-    } else {
+    } else if (!monochrome_) {
         setBorder(video_.border);
     }
+    // Setting the border rewrites the BIOS's copy of the colour register (and the
+    // VGA's own call leaves it as the program had it).
+    pokeByte(kBiosData, kColourRegister, video_.colourRegister);
     Registers checking;
     checking.ax = 0x3301;
     checking.dx = system_.breakChecking ? 1 : 0;

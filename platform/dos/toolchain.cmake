@@ -5,12 +5,12 @@ set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_ASM_COMPILER gcc)
-# Real mode knows no x87 unless a coprocessor is fitted: floating point is done in
-# software (-msoft-float). A 4-byte stack alignment keeps the frames small.
-set(SECTIII_DOS_FLAGS
-    "-m16 -march=i386 -msoft-float -mpreferred-stack-boundary=2 -ffreestanding -fno-pic")
-set(CMAKE_CXX_FLAGS_INIT "${SECTIII_DOS_FLAGS}")
-set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")
+# The target's flags from the first, for the compiler's own checks too; the rest
+# are the targets' (flags.txt).
+include(${CMAKE_CURRENT_LIST_DIR}/flags.cmake)
+list(JOIN SECTIII_DOS_TARGET_FLAGS " " target_flags)
+set(CMAKE_CXX_FLAGS_INIT "${target_flags}")
+set(CMAKE_ASM_FLAGS_INIT "${target_flags}")
 # Objects only: the link is ld's, with no C library to try against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(SECTIII_DOS ON)

@@ -1,10 +1,12 @@
-// What only the DOS program does, in DOSBox: the DOS version check, the hand-over
-// to the section-I program (its tail, its memory, the machine as found), the state
-// put back on every way out, the critical-error handler, redirection, the report's
-// address, keys left for DOS, and the stack within its reserve.
+// What only the DOS program does, in DOSBox: the DOS version check, the memory it
+// is given, the hand-over to the section-I program (its tail, its memory, the
+// machine as found), the state put back on every way out, the critical-error
+// handler, redirection, the report's address, keys left for DOS, and the stack
+// within its reserve.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -20,18 +22,13 @@ namespace {
 
 using dos_e2e::DosBox;
 using dos_e2e::RunnerResult;
+using dos_e2e::typed;
 using platform::KeyEvent;
 using scripts::Display;
 
 constexpr std::uint16_t kTypeAhead = 0xFFFE;  // the next key comes with the one before
 constexpr std::uint16_t kDosCtrlC = 0xFFFD;   // INT 23h, as DOS calls it, before the next key
 const KeyEvent kCtrlC = KeyEvent::character(3);
-
-std::vector<KeyEvent> typed(std::string_view text) {
-    std::vector<KeyEvent> keys;
-    for (char ch : text) keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(ch)));
-    return keys;
-}
 
 std::string rowOf(const RunnerResult& result, int row) {
     return result.last ? result.last->display.rowText(row) : "";
@@ -87,11 +84,66 @@ INSTANTIATE_TEST_SUITE_P(Dos, VersionCheck,
                                            VersionCase{"dos_2_10_runs", "2 10", 0, "", true}),
                          testing_support::byName);
 
+// --- the memory DOS gives ---
+
+// DOS gives a .COM the largest free block, and DOSBox puts its stack at the top of
+// the 64 KiB segment even where that block is smaller. RUN.COM leaves a hole of the
+// given size, a block of its own marked above it.
+struct MemoryCase {
+    std::string name;
+    bool enough;
+};
+
+class MemoryGiven : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MemoryGiven, IsCheckedAndTheStackStaysWithinIt) {
+    const MemoryCase& c = GetParam();
+    auto layout = dos_e2e::dosLayout();
+    long needs = layout["bss_end"] + layout["stack_reserve"];
+    long loads = static_cast<long>(std::filesystem::file_size(SECTIII_COM)) + 256;
+    // Short: room to load the file, and about 1 KiB more.
+    long hole = c.enough ? needs + 2048 : loads + 1024;
+    DosBox box;
+    box.installPrograms(false);
+    box.keys({kCtrlC});
+    ASSERT_TRUE(box.run({"RUN.COM /A" + hex((hole + 15) / 16, 4) + " SECTIII.COM > OUT.TXT"}));
+    RunnerResult result = box.result();
+    std::printf("a hole of %ld bytes; the program needs %ld\n", hole, needs);
+    ASSERT_FALSE(result.field("above").empty()) << "the runner left no hole";
+    // Nothing past the memory given is written but the few words DOS itself puts at
+    // the top of the segment it starts a .COM in (8 bytes for one that only ends).
+    EXPECT_LE(std::stol(result.field("above")), 8);
+    if (c.enough) {
+        EXPECT_EQ(result.waits.size(), 1u);
+        EXPECT_EQ(result.exitCode(), 0);
+        EXPECT_EQ(box.read("OUT.TXT"), "");
+    } else {
+        EXPECT_EQ(result.waits.size(), 0u) << "the menu came";
+        EXPECT_EQ(result.exitCode(), 8);
+        EXPECT_EQ(box.read("OUT.TXT"), "Not enough memory\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, MemoryGiven,
+                         ::testing::Values(MemoryCase{"about_46_kib_is_not_enough", false},
+                                           MemoryCase{"less_than_64_kib_is_enough", true}),
+                         testing_support::byName);
+
 // --- the hand-over ---
 
-TEST(HandOver, SectionOneGetsTheTailAtLeast560KiBTheMachineAsFoundAndItsExitCodeEndsTheRun) {
+// The section-I program as an .EXE, and as a memory image under the .EXE's name,
+// which DOS runs all the same.
+struct SectionOneProgram {
+    std::string name;
+    std::string file;
+};
+
+class SectionOneRuns : public ::testing::TestWithParam<SectionOneProgram> {};
+
+TEST_P(SectionOneRuns, GetsTheTailAtLeast560KiBTheMachineAsFoundAndItsExitCodeEndsTheRun) {
     DosBox box;
-    box.installPrograms(true);
+    box.installPrograms(false);
+    box.copy(GetParam().file, "TOLVARE.EXE");
     box.keys(typed("5\r"));
     ASSERT_TRUE(
         box.run({"set PROBE=42", "RUN.COM /K /C0E0F SECTIII.COM 7 alpha /B c:\\x > OUT.TXT"}));
@@ -118,6 +170,11 @@ TEST(HandOver, SectionOneGetsTheTailAtLeast560KiBTheMachineAsFoundAndItsExitCode
             << field << ": " << seen;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, SectionOneRuns,
+                         ::testing::Values(SectionOneProgram{"an_exe", DOS_TOLVARE},
+                                           SectionOneProgram{"a_memory_image", DOS_TOLVARE_IMAGE}),
+                         testing_support::byName);
 
 // A start that DOS refuses once this program has given its memory back ends as the
 // shared table says, written on the stand-by screen as plain output.
@@ -161,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::byName);
 
 // What stands as TOLVARE.EXE decides before anything is given back: a program that
-// needs more memory than DOS could give, a file too short for a header, one that
-// holds no program.
+// needs more memory than DOS could give, a file too short for the header it
+// begins, an empty one (DOS would run whatever memory holds).
 struct SectionOneFile {
     std::string name;
     int exitCode;
@@ -176,8 +233,8 @@ std::string programFile(const std::string& name) {
         bytes[10] = bytes[11] = '\xFF';  // the least memory beyond the image: 1 MiB
     } else if (name == "shorter_than_a_header") {
         bytes.resize(20);
-    } else if (name == "no_program_header") {
-        bytes[0] = 'X';
+    } else if (name == "empty") {
+        bytes.clear();
     }
     return bytes;
 }
@@ -203,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SectionOneFile{"needs_more_memory_than_there_is", 8, "", ""},
                       SectionOneFile{"shorter_than_a_header", 255, "run-time error R6006",
                                      "- bad format on exec"},
-                      SectionOneFile{"no_program_header", 255, "run-time error R6006",
-                                     "- bad format on exec"}),
+                      SectionOneFile{"empty", 255, "run-time error R6006", "- bad format on exec"}),
     testing_support::byName);
 
 TEST(HandOver, WithEveryFileHandleInUseTheReportIsTooManyFiles) {
@@ -240,8 +296,8 @@ TEST_P(StatePutBack, VectorsBreakCheckingAndTheDisplayAreAsFound) {
     EXPECT_EQ(result.waits[0].border, 1);
     EXPECT_EQ(result.field("how"), "0") << "DOS ended the program itself";
     EXPECT_EQ(result.exitCode(), 0);
-    for (const char* field :
-         {"int1B", "int23", "int24", "break", "mode", "cursor", "border", "blink"}) {
+    for (const char* field : {"int1B", "int23", "int24", "break", "mode", "cursor", "border",
+                              "blink", "rows", "height", "colours", "attribute_mode"}) {
         EXPECT_EQ(result.field(std::string("after.") + field),
                   result.field(std::string("before.") + field))
             << field;

@@ -66,8 +66,12 @@ SavedScreen savedScreenOf(const std::string& bytes) {
     saved.display.cursorRow = state[1] + 1;
     saved.cursorShape = static_cast<std::uint16_t>(state[3] << 8 | state[2]);
     saved.display.cursorShown = (state[3] & 0x20) == 0;
-    saved.display.cursorShape =
-        (state[3] & 0x1F) < 6 ? console::CursorShape::Block : console::CursorShape::Underline;
+    // A block starts in the upper part of the cell: of 8 lines on a colour
+    // adapter, of 14 on a monochrome one (mode 7).
+    int underlineStart = state[6] == 7 ? 10 : 6;
+    saved.display.cursorShape = (state[3] & 0x1F) < underlineStart
+                                    ? console::CursorShape::Block
+                                    : console::CursorShape::Underline;
     saved.border = state[4];
     saved.blink = state[5] != 0;
     saved.mode = state[6];
@@ -75,10 +79,13 @@ SavedScreen savedScreenOf(const std::string& bytes) {
     return saved;
 }
 
-std::string conf(const std::string& drive, const std::vector<std::string>& commands) {
+std::string conf(const std::string& drive, const std::string& machine,
+                 const std::vector<std::string>& commands) {
     std::string text =
         "[sdl]\nfullscreen=false\noutput=surface\nusescancodes=false\n"
-        "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+        "[dosbox]\nmachine=" +
+        machine +
+        "\nmemsize=16\n"
         "[render]\nframeskip=0\naspect=false\nscaler=none\n"
         "[cpu]\ncore=auto\ncputype=auto\ncycles=max\n"
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
@@ -102,6 +109,14 @@ int RunnerResult::exitCode() const {
 std::string RunnerResult::field(const std::string& name) const {
     auto found = fields.find(name);
     return found == fields.end() ? "" : found->second;
+}
+
+std::vector<platform::KeyEvent> typed(std::string_view text) {
+    std::vector<platform::KeyEvent> keys;
+    for (char ch : text) {
+        keys.push_back(platform::KeyEvent::character(static_cast<std::uint8_t>(ch)));
+    }
+    return keys;
 }
 
 std::uint16_t biosWordOf(platform::KeyEvent key) {
@@ -163,7 +178,7 @@ void DosBox::installPrograms(bool withSectionOne) {
 
 bool DosBox::run(const std::vector<std::string>& commands, std::chrono::seconds deadline) {
     std::string confPath = root_ / "dosbox.conf";
-    std::ofstream(confPath) << conf(drive_, commands);
+    std::ofstream(confPath) << conf(drive_, machine_, commands);
     std::string home = root_ / "home";
     std::string log = root_ / "dosbox.log";
     pid_t pid = fork();

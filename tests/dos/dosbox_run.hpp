@@ -30,13 +30,16 @@ struct SavedScreen {
 struct RunnerResult {
     std::vector<SavedScreen> waits;
     std::optional<SavedScreen> last;
-    // RESULT.TXT's fields: "exit", "waits", "stuck", "answer", "stack"; those of
-    // the machine's state as "before.int1B", "after.break" and so on.
+    // RESULT.TXT's fields: "exit", "waits", "stuck", "answer", "stack", "above";
+    // those of the machine's state as "before.int1B", "after.rows" and so on.
     std::map<std::string, std::string> fields;
 
     int exitCode() const;  // -1 when the program did not run
     std::string field(const std::string& name) const;
 };
+
+// The keys that type a text.
+std::vector<platform::KeyEvent> typed(std::string_view text);
 
 // The BIOS keyboard word for a key (scan code above character), as KEYS.BIN holds
 // it; Ctrl-Break is FFFFh.
@@ -47,6 +50,10 @@ public:
     DosBox();
     DosBox(const DosBox&) = delete;
     DosBox& operator=(const DosBox&) = delete;
+
+    // The PC DOSBox plays (its `machine`): svga_s3 unless another is asked for,
+    // such as ega, cga or hercules (a monochrome adapter).
+    void machine(const std::string& name) { machine_ = name; }
 
     // Files on drive C:, in its root.
     void copy(const std::string& hostPath, const std::string& name);
@@ -70,6 +77,7 @@ public:
 private:
     testing_support::TempDir root_;
     std::string drive_;
+    std::string machine_ = "svga_s3";
 };
 
 // A script's name as a test's: "chapter-one" is "chapter_one", as on the other

@@ -9,6 +9,7 @@ trap 'rm -rf "$dir"' EXIT
 echo "__stack_deepest_calls = 0; __stack_reserve = $reserve;" >"$dir/stack_reserve.ld"
 printf '.section .text.start,"ax"\n.globl _start\n_start: ret\n.data\n.fill %d, 1, 1\n' "$data" |
     as --32 -o "$dir/image.o"
-ld -m elf_i386 -nostdlib --no-warn-rwx-segments -z noexecstack -L "$dir" -T "$script" \
-    "$dir/image.o" -o "$dir/image.elf"
+# The program's link, but that nothing here is referred to and all of it must stay.
+read -ra link < <("$(dirname "$0")/../../platform/dos/flags.sh" link)
+ld "${link[@]}" --no-gc-sections -L "$dir" -T "$script" "$dir/image.o" -o "$dir/image.elf"
 echo "fits: $data bytes of data and a $reserve-byte stack"

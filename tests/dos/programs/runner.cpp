@@ -7,18 +7,23 @@
 // next wait; FFFDh plays what DOS does when it finds Ctrl-C (INT 23h) before the
 // next key is typed. At every wait
 // the screen is saved as Wnnn.BIN (from W001.BIN), after the program ends as
-// LAST.BIN: the 4000 bytes of text video memory, then the state bytes of
-// writeState(). RESULT.TXT gets, as "name=value" fields, the exit code, the waits
-// (at the idle call, at a blocking read), the program's PSP, the keys left in the
-// BIOS buffer after it ended, and the machine's state before and after.
+// LAST.BIN: the 4000 bytes of text video memory (B800h, or B000h in the monochrome
+// mode), then the state bytes of writeState(). RESULT.TXT gets, as "name=value"
+// fields, the exit code, the waits (at the idle call, at a blocking read), the
+// program's PSP, the keys left in the BIOS buffer after it ended, and the machine's
+// state before and after.
 //
-// Options, set before the program runs: /K Ctrl-Break checking on, /Mhh the video
-// mode, /Bh the border colour, /Chhhh the cursor shape, /N blinking off (bright
-// backgrounds), /Ehh a critical error on the first INT 21h call of function hh,
-// /Shhhh the lowest offset of the program's stack, to see how deep it went,
-// /Xhh the program's EXEC refused with DOS error hh, /T a multitasker played: the
-// waits are its time-slice calls (INT 2Fh 1680h), not INT 28h, /F every file
-// handle of the program in use from its first wait on.
+// Options, set before the program runs: /K Ctrl-Break checking on, /Vhh the scan
+// lines of the VGA's next text mode (00: 200, 01: 350, 02: 400), /Mhh the video
+// mode, /Lhh the ROM font of hh scan lines loaded in it (08: 43 or 50 rows, 0E: 28
+// on a VGA), /Bh the border colour, /Chhhh the cursor shape, /N blinking off
+// (bright backgrounds), /Ehh a critical error on the first INT 21h call of
+// function hh, /Shhhh the lowest offset of the program's stack, to see how deep it
+// went, /Xhh the program's EXEC refused with DOS error hh, /T a multitasker played:
+// the waits are its time-slice calls (INT 2Fh 1680h), not INT 28h, /F every file
+// handle of the program in use from its first wait on, /Ahhhh the program's memory
+// cut to a hole of hhhh paragraphs with a marked block of the runner's right above
+// it ("above=" counts the bytes of its first 64 KiB found changed afterwards).
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -86,22 +91,34 @@ std::uint16_t currentPsp() {
     return dosCall(0x5100).bx;
 }
 
-// The attribute controller's mode register: bit 3 makes the top attribute bit blink.
+// Only a VGA BIOS answers INT 10h 1A00h, the display combination.
+bool isVga() {
+    Registers r;
+    r.ax = 0x1A00;
+    return low(interrupt<0x10>(r).ax) == 0x1A;
+}
+
+// The VGA attribute controller's mode register: bit 0 graphics, bit 3 the top
+// attribute bit blinks.
+std::uint8_t attributeMode() {
+    auto status = static_cast<std::uint16_t>(peekWord(kBiosData, 0x63) + 6);
+    inByte(status);
+    outByte(0x3C0, 0x30);  // register 10h, the screen left on
+    std::uint8_t mode = inByte(0x3C1);
+    inByte(status);
+    outByte(0x3C0, 0x20);
+    return mode;
+}
+
+// Blinking as the adapter holds it: the VGA's register, else the BIOS's copy of
+// the mode register (the EGA's registers cannot be read).
 bool blinkOn() {
-    auto in = [](std::uint16_t port) {
-        std::uint8_t value;
-        asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-        return value;
-    };
-    auto out = [](std::uint16_t port, std::uint8_t value) {
-        asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-    };
-    in(0x3DA);
-    out(0x3C0, 0x30);  // register 10h, the screen left on
-    std::uint8_t mode = in(0x3C1);
-    in(0x3DA);
-    out(0x3C0, 0x20);
-    return (mode & 0x08) != 0;
+    if (isVga()) return (attributeMode() & 0x08) != 0;
+    return (peekByte(kBiosData, 0x65) & 0x20) != 0;
+}
+
+std::uint16_t textVideo() {
+    return peekByte(kBiosData, 0x49) == 7 ? kMonochromeVideo : kColourVideo;
 }
 
 std::uint8_t border() {
@@ -131,7 +148,7 @@ void writeState(int handle) {
 void saveScreen(const char* name) {
     int handle = createFile(name);
     if (handle < 0) return;
-    writeFar(handle, kTextVideo, 0, 4000);
+    writeFar(handle, textVideo(), 0, 4000);
     writeState(handle);
     closeFile(handle);
 }
@@ -152,7 +169,17 @@ void describeState(Text& out, std::string_view when) {
     out.hex(peekByte(kBiosData, 0x49), 2) << " cursor=";
     out.hex(shape, 4) << " border=";
     out.hex(border(), 2) << " blink=";
-    out.decimal(blinkOn() ? 1 : 0) << "\r\n";
+    out.decimal(blinkOn() ? 1 : 0) << " rows=";
+    // The BIOS data area: rows less one, character height, the colour register.
+    out.hex(peekByte(kBiosData, 0x84), 2) << " height=";
+    out.hex(peekByte(kBiosData, 0x85), 2) << " colours=";
+    out.hex(peekByte(kBiosData, 0x66), 2) << " attribute_mode=";
+    if (isVga()) {
+        out.hex(attributeMode(), 2);
+    } else {
+        out << "none";
+    }
+    out << "\r\n";
 }
 
 bool inDos() {
@@ -170,6 +197,65 @@ std::uint16_t hexValue(std::string_view digits) {
         value = static_cast<std::uint16_t>(value << 4 | digit);
     }
     return value;
+}
+
+// INT 21h 48h: a block of memory, its segment (0 when there is none so large).
+std::uint16_t allocate(std::uint16_t paragraphs) {
+    Registers r;
+    r.ax = 0x4800;
+    r.bx = paragraphs;
+    r = dosCall(r);
+    return r.carry ? 0 : r.ax;
+}
+
+std::uint16_t largestFreeBlock() {
+    Registers r;
+    r.ax = 0x4800;
+    r.bx = 0xFFFF;
+    return dosCall(r).bx;
+}
+
+void release(std::uint16_t segment) {
+    std::uint16_t ax = 0x4900;
+    asm volatile("movw %1, %%es\n\tint $0x21\n\tpushw %%ds\n\tpopw %%es"
+                 : "+a"(ax)
+                 : "r"(segment)
+                 : "memory", "cc");
+}
+
+constexpr std::uint8_t kMark = 0xA5;
+constexpr std::uint16_t kMarkedParagraphs = 0x1000;  // as far as a 64 KiB segment reaches
+
+// DOS gives a program the largest free block: this leaves a hole of `paragraphs`
+// for it, with the rest of memory above in a block of ours, its start marked.
+// The segment of that block, or 0.
+std::uint16_t leaveHole(std::uint16_t paragraphs) {
+    std::uint16_t hole = allocate(paragraphs);
+    if (hole == 0) return 0;
+    std::uint16_t rest = largestFreeBlock();
+    std::uint16_t above = allocate(rest);
+    release(hole);
+    if (above == 0) return 0;
+    std::uint16_t marked = rest < kMarkedParagraphs ? rest : kMarkedParagraphs;
+    for (std::uint16_t paragraph = 0; paragraph < marked; ++paragraph) {
+        for (std::uint16_t at = 0; at < 16; ++at) {
+            pokeByte(static_cast<std::uint16_t>(above + paragraph), at, kMark);
+        }
+    }
+    return above;
+}
+
+// How many bytes of the marked start of the block above the hole have changed.
+std::uint32_t changedAbove(std::uint16_t above) {
+    std::uint16_t size = peekWord(static_cast<std::uint16_t>(above - 1), 3);
+    std::uint16_t marked = size < kMarkedParagraphs ? size : kMarkedParagraphs;
+    std::uint32_t changed = 0;
+    for (std::uint16_t paragraph = 0; paragraph < marked; ++paragraph) {
+        for (std::uint16_t at = 0; at < 16; ++at) {
+            if (peekByte(static_cast<std::uint16_t>(above + paragraph), at) != kMark) ++changed;
+        }
+    }
+    return changed;
 }
 
 void loadKeys() {
@@ -254,6 +340,7 @@ int main() {
     }
     std::string_view rest(line, length < 127 ? length : 127);
     std::uint16_t stackFloor = 0;
+    std::uint16_t holeParagraphs = 0;
     bool fillHandles = false;
     char program[80] = {};
     for (;;) {
@@ -273,6 +360,17 @@ int main() {
                 }
                 case 'm':
                     videoCall(hexValue(value) & 0xFF);
+                    break;
+                case 'v':
+                    videoCall(static_cast<std::uint16_t>(0x1200 | (hexValue(value) & 0xFF)), 0x30);
+                    break;
+                case 'l': {
+                    std::uint16_t height = hexValue(value);
+                    videoCall(height == 8 ? 0x1112 : height == 14 ? 0x1111 : 0x1114);
+                    break;
+                }
+                case 'a':
+                    holeParagraphs = hexValue(value);
                     break;
                 case 'b':
                     videoCall(0x0B00, hexValue(value));
@@ -324,6 +422,7 @@ int main() {
     shrink.ax = 0x4A00;
     shrink.bx = static_cast<std::uint16_t>((offsetOf(__stack_limit) + 15u) / 16u);
     dosCall(shrink);
+    std::uint16_t above = holeParagraphs != 0 ? leaveHole(holeParagraphs) : 0;
 
     static ExecBlock block;
     block = {0, offsetOf(tail), gRunnerPsp, 0x5C, gRunnerPsp, 0x6C, gRunnerPsp};
@@ -342,6 +441,10 @@ int main() {
     } else {
         result << "error=";
         result.decimal(static_cast<std::uint32_t>(-started)) << "\r\n";
+    }
+    if (above != 0) {
+        result << "above=";
+        result.decimal(changedAbove(above)) << "\r\n";
     }
     result << "waits=";
     result.decimal(gWaits) << " idle=";

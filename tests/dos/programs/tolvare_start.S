@@ -1,5 +1,6 @@
-# The start of TOLVARE.EXE: DOS has set CS:IP and SS:SP from the header; DS and ES
-# hold the PSP. The C++ code wants them all on the one segment of the image.
+# The start of TOLVARE, as an .EXE or as a memory image (a .COM): DOS has set CS:IP
+# and SS:SP, from the header or as for a .COM; DS and ES hold the PSP. The C++ code
+# wants them all on the one segment of the image.
 # The compiler defines i386 as a macro for this target; .arch needs the word.
 #undef i386
     .code16
