@@ -2,21 +2,21 @@
 // the cells it shows to the cells wanted: a floor to measure the renderer against,
 // worked out from the two screens alone, sharing nothing with the renderer.
 //
-// The rules of the game are the terminal as the program must keep it, and what
-// every terminal it meets takes alike:
-// - autowrap off (the bottom-right cell must never scroll the screen); no bold,
-//   reverse or underline left on a cell (each changes what a cell shows);
-// - cells change where they stand: printed, erased (ED, EL, ECH), or repeated by
+// The rules of the game: the terminal as the program keeps it, and only what every
+// terminal the program meets takes alike.
+// - Autowrap is off (the bottom-right cell must never scroll the screen), and no
+//   bold, reverse or underline is left on a cell (each changes what it shows).
+// - Cells change where they stand: printed, erased (ED, EL, ECH), or repeated by
 //   REP where the terminal has it, only straight after the glyph it repeats
-//   (ECMA-48 leaves anything else undefined). Nothing is shifted or scrolled
-//   (insert and delete, scrolling, margins) and no other character set is chosen;
-// - no terminal state of the renderer's own is relied on but the pen and the
-//   cursor: not tab stops (another program may have moved them), not a saved
-//   cursor (DECSC, DECRC), nor what only some terminals have (DECFI, DECBI,
-//   rectangles, a palette changed);
-// - colours spelt at the depth the terminal is taken to have: the sixteen (30-37,
-//   90-97, 40-47, 100-107), the 256-colour palette's entries nearest the VGA's
-//   (38;5;N, 48;5;N), or 24-bit (38;2;r;g;b); blink SGR 5, off 25.
+//   (ECMA-48 leaves anything else undefined). Nothing is shifted or scrolled (no
+//   insert or delete, no scrolling or margins), no other character set chosen.
+// - Nothing set up before is relied on: not tab stops (another program may have
+//   moved them), not a saved cursor (DECSC, DECRC, with which a cell the cursor
+//   stood at is two bytes away). Nothing only some terminals have is used (DECFI,
+//   DECBI, rectangles, a palette changed).
+// - Colours are spelt at the depth the terminal is taken to have: the sixteen
+//   (30-37, 90-97, 40-47, 100-107), the 256-colour palette's entries nearest the
+//   VGA's (38;5;N, 48;5;N), or 24-bit (38;2;r;g;b); blink is SGR 5, off 25.
 // Every byte a renderer sends is then a printed glyph, an SGR, a move (a control,
 // or a cell written again to pass over it), an erase, a REP, or something for the
 // cursor or the bell. Each part below is the least its own bytes can take, and no
