@@ -1,17 +1,19 @@
 // The bytes the terminal receives for the four screens users see most, from the
 // key that asks for each until output stops, beside the least any renderer must
-// send for the same change of cells (least_bytes.hpp says how that is counted).
+// send for the same change of cells (bench/floor/least_bytes.hpp says how that is
+// counted).
 // One run of the real program in an 80x25 pseudo-terminal (TERM=xterm-256color,
 // UTF-8) read by libvterm: where the terminal answers the start-up probe, and so
 // gets REP (libvterm repeats every glyph), and where it does not. Then the bytes a
 // typed key's echo takes, and the time a present takes.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bench/least_bytes.hpp"
+#include "bench/floor/least_bytes.hpp"
 #include "console/console.hpp"
 #include "menu/menu.hpp"
 #include "platform/platform.hpp"
@@ -27,6 +29,11 @@ using platform::posix::Renderer;
 // The keys typed and, for each screen, the model's wait it shows at.
 constexpr std::string_view kKeys = "x\r1\r ";
 
+// The colours the renderer sends this terminal (xterm-256color, no COLORTERM), as
+// the floor counts their SGRs: Palette256 where it sends the 256-colour palette's
+// entries nearest the VGA colours.
+constexpr least::ColourDepth kDepth = least::ColourDepth::Ansi16;
+
 struct Step {
     const char* name;
     std::string_view typed;  // typed first, its echo waited for
@@ -35,12 +42,17 @@ struct Step {
     std::size_t limit;       // the most bytes it may take
 };
 
+// The PC colours the cells show, however the renderer spelt them.
 std::vector<least::Cell> cellsOf(const e2e::Session& s) {
+    auto pc = [](int index, bool rgb, std::uint32_t colour) {
+        return rgb ? least::pcColourOfRgb(colour) : least::pcColourOfIndex(index);
+    };
     std::vector<least::Cell> cells;
     for (int row = 1; row <= s.rows(); ++row) {
         for (int column = 1; column <= s.columns(); ++column) {
             e2e::Cell cell = s.cell(row, column);
-            cells.push_back({cell.text, s.pcFg(row, column), s.pcBg(row, column), cell.blink});
+            cells.push_back({cell.text, pc(cell.fg, cell.fgRgb, cell.fgColour),
+                             pc(cell.bg, cell.bgRgb, cell.bgColour), cell.blink});
         }
     }
     return cells;
@@ -73,6 +85,7 @@ bool measure(bool answers, const scripts::ModelRun& model, bool& withinLimits) {
     std::printf("%-34s %7s %7s %7s %8s\n", "screen", "sent", "least", "ratio", "at most");
     least::Change change;
     change.repeats = repeats;
+    change.depth = kDepth;
     for (const Step& step : steps) {
         if (!step.typed.empty()) {
             std::size_t before = s.output().size();

@@ -1,0 +1,172 @@
+#include "bench/floor/least_bytes.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <string>
+
+#include "bench/floor/clears.hpp"
+#include "bench/floor/costs.hpp"
+#include "bench/floor/move_floor.hpp"
+#include "bench/floor/parts.hpp"
+#include "bench/floor/rows.hpp"
+
+namespace least {
+
+namespace {
+
+constexpr std::size_t kFar = std::numeric_limits<std::size_t>::max() / 4;
+
+// Counts the parts for each plan of clears. The moves, the dear part, are reckoned
+// once for each arrangement of cells the moves see (states of a row that look
+// alike to them share one). They are also bounded from below at once for every
+// plan that clears the same of the rows whose runs a clear changes: with the same
+// runs, writing over each cell as cheaply as in any state its row may be in can
+// make no way dearer.
+class Counter {
+public:
+    Counter(const Change& change, const Rows& rows)
+        : change_(change), rows_(rows), floor_(change.rows, change.columns) {
+        if (change.cursorBefore.row >= 0 && change.cursorBefore.column >= 0) {
+            from_ = {change.cursorBefore.row, change.cursorBefore.column};
+        }
+        if (change.cursorAfter.visible) {
+            to_ = Position{change.cursorAfter.row, change.cursorAfter.column};
+        }
+    }
+
+    // Every part but the moves.
+    Bound withoutMoves(const ClearPlan& plan) const {
+        Bound b;
+        std::vector<Pen> pens;
+        std::vector<int> backgrounds;
+        bool anyCleared = false;
+        for (int row = 0; row < rows_.count(); ++row) {
+            RowState state = plan.rows[static_cast<std::size_t>(row)];
+            const RowView& view = rows_.view(row, state);
+            anyCleared = anyCleared || state == RowState::Cleared;
+            b.glyphs += view.glyphs;
+            if (state == RowState::Kept) b.blanks += std::min<std::size_t>(view.tail, 3);
+            for (int pen : view.pens) {
+                const Pen& p = rows_.pens()[static_cast<std::size_t>(pen)];
+                if (std::find(pens.begin(), pens.end(), p) == pens.end()) pens.push_back(p);
+            }
+            for (int bg : view.backgrounds) {
+                if (std::find(backgrounds.begin(), backgrounds.end(), bg) == backgrounds.end()) {
+                    backgrounds.push_back(bg);
+                }
+            }
+        }
+        if (anyCleared) b.blanks += plan.bytes;
+        b.colours = colourFloor(change_.depth, pens, backgrounds, !change_.before.empty());
+        return b;
+    }
+
+    std::size_t moves(const ClearPlan& plan) {
+        std::string key;
+        for (int row = 0; row < rows_.count(); ++row) {
+            key += static_cast<char>(
+                '0' + rows_.movesClass(row, plan.rows[static_cast<std::size_t>(row)]));
+        }
+        auto known = exact_.find(key);
+        if (known != exact_.end()) return known->second;
+        MoveCells cells;
+        for (int row = 0; row < rows_.count(); ++row) {
+            const RowView& view = rows_.view(row, plan.rows[static_cast<std::size_t>(row)]);
+            cells.inRun.insert(cells.inRun.end(), view.inRun.begin(), view.inRun.end());
+            cells.overCost.insert(cells.overCost.end(), view.overCost.begin(), view.overCost.end());
+        }
+        return exact_[key] = floor_.least(cells, from_, to_);
+    }
+
+    std::size_t movesAtLeast(const ClearPlan& plan) {
+        std::string key;
+        for (int row = 0; row < rows_.count(); ++row) {
+            if (rows_.runsChangeWhenCleared(row)) {
+                key += plan.rows[static_cast<std::size_t>(row)] == RowState::Cleared ? '1' : '0';
+            }
+        }
+        auto known = atLeast_.find(key);
+        if (known != atLeast_.end()) return known->second;
+        MoveCells cells;
+        for (int row = 0; row < rows_.count(); ++row) {
+            bool cleared = plan.rows[static_cast<std::size_t>(row)] == RowState::Cleared;
+            bool changes = rows_.runsChangeWhenCleared(row);
+            // Kept rows have the runs of edge rows.
+            const RowView& base =
+                rows_.view(row, changes && cleared ? RowState::Cleared : RowState::Edge);
+            cells.inRun.insert(cells.inRun.end(), base.inRun.begin(), base.inRun.end());
+            std::vector<std::uint8_t> over = base.overCost;
+            for (int s = 0; s < kRowStates; ++s) {
+                auto state = static_cast<RowState>(s);
+                // The states this row may be in under plans with this key.
+                if (changes && (state == RowState::Cleared) != cleared) continue;
+                const RowView& view = rows_.view(row, state);
+                for (std::size_t c = 0; c < over.size(); ++c)
+                    over[c] = std::min(over[c], view.overCost[c]);
+            }
+            cells.overCost.insert(cells.overCost.end(), over.begin(), over.end());
+        }
+        return atLeast_[key] = floor_.least(cells, from_, to_);
+    }
+
+private:
+    const Change& change_;
+    const Rows& rows_;
+    MoveFloor floor_;
+    Position from_;
+    std::optional<Position> to_;
+    std::map<std::string, std::size_t> exact_, atLeast_;
+};
+
+}  // namespace
+
+Bound leastBytes(const Change& change) {
+    Rows rows(change);
+    Counter counter(change, rows);
+    ClearPlan nothing = blanksAsNothing(change.rows);
+    Bound best = counter.withoutMoves(nothing);
+    best.moves = counter.moves(nothing);
+
+    // The clears: the least over every plan, the plans cheapest without moves
+    // first, so that the rest can be passed over once they cannot be less. Once
+    // it is no more than the first way, the first holds.
+    std::vector<ClearPlan> plans = clearPlans(change.rows);
+    std::vector<Bound> parts;
+    for (const ClearPlan& plan : plans) parts.push_back(counter.withoutMoves(plan));
+    std::vector<std::size_t> order(plans.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return parts[a].total() < parts[b].total();
+    });
+    std::optional<Bound> second;
+    for (std::size_t k : order) {
+        std::size_t least = second ? second->total() : kFar;
+        if (least <= best.total() || parts[k].total() >= least) break;
+        if (second && parts[k].total() + counter.movesAtLeast(plans[k]) >= least) continue;
+        Bound b = parts[k];
+        b.moves = counter.moves(plans[k]);
+        if (b.total() < least) second = b;
+    }
+    if (second && second->total() > best.total()) best = *second;
+
+    best.cursor = cursorFloor(change.cursorBefore, change.cursorAfter);
+    best.bells = static_cast<std::size_t>(change.bells);
+    return best;
+}
+
+int pcColourOfIndex(int index) {
+    for (int pc = 0; pc < 16; ++pc) {
+        if (ansiIndex(pc) == index || paletteIndex(pc) == index) return pc;
+    }
+    return -1;
+}
+
+int pcColourOfRgb(std::uint32_t rgb) {
+    auto found = std::find(kVga.begin(), kVga.end(), rgb);
+    return found == kVga.end() ? -1 : static_cast<int>(found - kVga.begin());
+}
+
+}  // namespace least
