@@ -103,10 +103,10 @@ DirectoryStatus DosProcess::currentDirectory(char drive, DirectoryText& path) {
     return DirectoryStatus::Ok;
 }
 
-FileError DosProcess::probeProgramFile(std::string_view fullName) {
+FileError DosProcess::probeProgramFile(const ProgramFile& file) {
     needs_ = {};
     char name[129];
-    if (!copyAsciiz(fullName, name)) return FileError::NotFound;
+    if (!copyAsciiz(file.fullName, name)) return FileError::NotFound;
     Registers open;
     open.ax = 0x3D00;
     open.dx = offsetOf(name);
@@ -131,12 +131,12 @@ FileError DosProcess::probeProgramFile(std::string_view fullName) {
     return FileError::None;
 }
 
-StartFailure DosProcess::startProgram(std::string_view fullName) {
+StartFailure DosProcess::startProgram(const ProgramFile& file) {
     // DOS would run a file without the .EXE header as a .COM image, whatever it
     // holds: the program is refused instead.
     if (!needs_.program) return StartFailure::BadFormat;
     if (needs_.paragraphs > memoryAfterGivingBack()) return StartFailure::OutOfMemory;
-    if (!copyAsciiz(fullName, handOverPath)) return StartFailure::Other;
+    if (!copyAsciiz(file.fullName, handOverPath)) return StartFailure::Other;
 
     std::uint16_t psp = ownSegment();
     handOverBlock.environment = 0;
