@@ -159,6 +159,8 @@ void start(int, char**) {
     hooks.wakeFd = signals::wakeFd();
     hooks.takeEvents = [] { return signals::take(); };
     hooks.restoreSignals = [] { signals::uninstall(); };
+    hooks.holdStops = [](bool hold) { signals::holdStops(hold); };
+    hooks.stop = [] { signals::stop(); };
     TerminalTraits traits;
     traits.charset = charset;
     traits.depth = colourDepthOf(std::getenv("COLORTERM"));

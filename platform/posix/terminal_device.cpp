@@ -71,6 +71,7 @@ void TerminalDevice::sendProbe() {
     bool fromTopLeft = renderer_.cursorKnownAt(0, 0);
     send(probe_.ask(renderer_.traits().charset, fromTopLeft, hooks_.now()));
     decoder_.awaitPositionReport(probe_.due());
+    if (hooks_.holdStops) hooks_.holdStops(true);
     renderer_.noteCursorAt(1, -1);
     drawnSinceProbe_ = false;
 }
@@ -95,7 +96,10 @@ void TerminalDevice::startProbe() {
 
 void TerminalDevice::takeProbeAnswer(int row, int column) {
     std::optional<ProbeFinding> finding = probe_.take(row, column);
-    if (!probe_.owed()) decoder_.awaitPositionReport(Millis{0});
+    if (!probe_.owed()) {
+        decoder_.awaitPositionReport(Millis{0});
+        if (hooks_.holdStops) hooks_.holdStops(false);
+    }
     if (!finding) return;
     // Nothing drawn since: the answer says where the cursor stands.
     if (!drawnSinceProbe_) renderer_.noteCursorAt(row - 1, column - 1);
@@ -108,8 +112,9 @@ void TerminalDevice::takeProbeAnswer(int row, int column) {
 }
 
 // Reads what comes until the answer, and no longer than it is due. Whatever came
-// before it was typed ahead for whoever reads next.
-void TerminalDevice::awaitProbeAnswer() {
+// before it was typed ahead: for whoever reads next when we are leaving (given
+// back), else for us (the keys are queued).
+void TerminalDevice::awaitProbeAnswer(bool leaving) {
     if (!probe_.owed() || !guard_.raw()) return;
     std::string read;
     std::size_t sequenceStart = 0;  // where the sequence the decoder holds began
@@ -131,7 +136,7 @@ void TerminalDevice::awaitProbeAnswer() {
     // The answer, or a start of it cut off by the bound, is not given back.
     bool answered = !probe_.owed();
     std::size_t typed = answered || decoder_.pending() ? sequenceStart : read.size();
-    if (typed == 0) return;
+    if (typed == 0 || !leaving) return;
     giveBack(std::string_view(read).substr(0, typed));
 }
 
@@ -215,6 +220,17 @@ void TerminalDevice::repaint() {
 void TerminalDevice::takeSignals(bool waiting) {
     if (!hooks_.takeEvents) return;
     signals::Events events = hooks_.takeEvents();
+    // A stop asked for while an answer was owed: the answer first (or what has come
+    // of it by when it is due), so that the shell, which has the terminal while we
+    // are stopped, does not read it.
+    if (events.stopAsked) {
+        awaitProbeAnswer(false);
+        if (hooks_.stop) hooks_.stop();
+        signals::Events after = hooks_.takeEvents();
+        events.breaks += after.breaks;
+        events.resized = events.resized || after.resized;
+        events.continued = events.continued || after.continued;
+    }
     for (int k = 0; k < events.breaks; ++k) keys_.push_back(KeyEvent::breakKey());
     bool regained = std::exchange(regained_, false);
     if (!events.resized && !events.continued && !regained) return;
@@ -353,7 +369,7 @@ void TerminalDevice::plainOutput(std::string_view text) {
 }
 
 void TerminalDevice::restore() {
-    if (!hungUp_) awaitProbeAnswer();
+    if (!hungUp_) awaitProbeAnswer(true);
     guard_.restore();
     if (hooks_.restoreSignals) hooks_.restoreSignals();
 }

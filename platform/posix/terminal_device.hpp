@@ -24,6 +24,10 @@ struct DeviceHooks {
     std::function<void()> restoreSignals;         // dispositions back as found
     std::function<void()> hangUp;                 // the terminal is gone: must not return
     std::function<Millis()> now;                  // a steady clock
+    // While an answer is owed, a stop from outside waits for the main loop (which
+    // reads the answer first); the stop itself.
+    std::function<void(bool)> holdStops;
+    std::function<void()> stop;
 };
 
 class TerminalDevice final : public ConsoleDevice {
@@ -79,7 +83,7 @@ private:
 
     void sendProbe();
     void takeProbeAnswer(int row, int column);
-    void awaitProbeAnswer();
+    void awaitProbeAnswer(bool leaving);
     void giveBack(std::string_view typed);
 
     int tty_;
