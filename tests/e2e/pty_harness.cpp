@@ -88,8 +88,22 @@ int exitCodeOf(int waitStatus) {
     return -1;
 }
 
+Options interactiveShell() {
+    Options options;
+    options.program = "/bin/bash";
+    options.args = {"--norc", "--noprofile", "-i"};
+    options.env = {{"PS1", std::string(kShellPrompt)},
+                   {"INPUTRC", "/dev/null"},
+                   {"HISTFILE", "/dev/null"},
+                   {"PROMPT_COMMAND", ""}};
+    return options;
+}
+
 Session::Session(Options options)
-    : rows_(options.rows), columns_(options.columns), answers_(options.answers) {
+    : rows_(options.rows),
+      columns_(options.columns),
+      answers_(options.answers),
+      link_(options.link) {
     vt_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, &Session::onOutput, this);
@@ -104,6 +118,9 @@ Session::Session(Options options)
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
+    if (!options.terminalFirst.empty()) {
+        vterm_input_write(vt_, options.terminalFirst.data(), options.terminalFirst.size());
+    }
 
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls.
@@ -182,11 +199,28 @@ Session::Session(Options options)
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
         }
+        for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
+        if (!options.blockedSignals.empty()) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            for (int sig : options.blockedSignals) sigaddset(&blocked, sig);
+            sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        }
+        for (auto [resource, value] : options.limits) {
+            rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+            setrlimit(static_cast<__rlimit_resource_t>(resource), &limit);
+        }
         if (!options.stdoutFile.empty()) {
             int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0) _exit(126);
             dup2(out, 1);
             close(out);
+        }
+        if (!options.stderrFile.empty()) {
+            int err = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0) _exit(126);
+            dup2(err, 2);
+            close(err);
         }
         if (!options.stdinFile.empty()) {
             int in = open(options.stdinFile.c_str(), O_RDONLY);
@@ -241,6 +275,7 @@ int Session::onTermProp(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<Session*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
+    if (prop == VTERM_PROP_MOUSE) self->mouse_ = value->number;
     return 1;
 }
 
@@ -253,10 +288,49 @@ void Session::onOutput(const char* bytes, size_t length, void* user) {
         self->held_.append(bytes, length);
         return;
     }
+    if (self->link_.delay > 0ms || self->link_.pieceBytes > 0) {
+        auto due = Clock::now() + self->link_.delay;
+        std::size_t piece = self->link_.pieceBytes > 0 ? self->link_.pieceBytes : length;
+        for (std::size_t at = 0; at < length; at += piece) {
+            self->answersOnTheWay_.emplace_back(
+                due, std::string(bytes + at, std::min(piece, length - at)));
+            due += self->link_.pieceGap;
+        }
+        return;
+    }
     if (self->master_ >= 0) {
         ssize_t ignored = write(self->master_, bytes, length);
         (void)ignored;
     }
+}
+
+void Session::showUpTo(std::size_t end) {
+    std::size_t upTo =
+        fed_ + completeUtf8Prefix(std::string_view(output_).substr(fed_, end - fed_));
+    vterm_input_write(vt_, output_.data() + fed_, upTo - fed_);
+    fed_ = upTo;
+}
+
+Millis Session::deliver(Millis longest) {
+    auto now = Clock::now();
+    while (!outputOnTheWay_.empty() && outputOnTheWay_.front().first <= now) {
+        showUpTo(outputOnTheWay_.front().second);
+        outputOnTheWay_.pop_front();
+    }
+    while (!answersOnTheWay_.empty() && answersOnTheWay_.front().first <= now) {
+        if (master_ >= 0) {
+            const std::string& piece = answersOnTheWay_.front().second;
+            ssize_t ignored = write(master_, piece.data(), piece.size());
+            (void)ignored;
+        }
+        answersOnTheWay_.pop_front();
+    }
+    Millis next = longest;
+    for (auto due : {outputOnTheWay_.empty() ? now + longest : outputOnTheWay_.front().first,
+                     answersOnTheWay_.empty() ? now + longest : answersOnTheWay_.front().first}) {
+        next = std::min(next, std::chrono::ceil<Millis>(due - now));
+    }
+    return std::max(next, 0ms);
 }
 
 void Session::releaseAnswers() {
@@ -284,17 +358,30 @@ void Session::send(std::string_view bytes) {
 }
 
 bool Session::readSome(Millis timeout) {
-    if (outputEnded_ || master_ < 0) return false;
+    timeout = deliver(timeout);
+    if (outputEnded_ || master_ < 0) {
+        // Nothing more to read, but the link may still bring what was on its way.
+        if (!outputOnTheWay_.empty() || !answersOnTheWay_.empty()) {
+            poll(nullptr, 0, static_cast<int>(timeout.count()));
+            deliver(0ms);
+        }
+        return false;
+    }
     pollfd p{master_, POLLIN, 0};
     int ready = poll(&p, 1, static_cast<int>(timeout.count()));
-    if (ready <= 0) return false;
+    if (ready <= 0) {
+        deliver(0ms);
+        return false;
+    }
     char buffer[8192];
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
         output_.append(buffer, static_cast<std::size_t>(n));
-        std::size_t upTo = fed_ + completeUtf8Prefix(std::string_view(output_).substr(fed_));
-        vterm_input_write(vt_, output_.data() + fed_, upTo - fed_);
-        fed_ = upTo;
+        if (link_.delay > 0ms) {
+            outputOnTheWay_.emplace_back(Clock::now() + link_.delay, output_.size());
+        } else {
+            showUpTo(output_.size());
+        }
         return true;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded_ = true;
@@ -315,7 +402,7 @@ bool Session::waitUntil(const std::function<bool()>& pred, Millis deadline) {
 }
 
 void Session::drain(Millis quiet) {
-    while (readSome(quiet)) {
+    while (readSome(quiet) || !outputOnTheWay_.empty() || !answersOnTheWay_.empty()) {
     }
 }
 
@@ -435,6 +522,14 @@ void Session::hangUp() {
     if (master_ >= 0) close(master_);
     master_ = -1;
     outputEnded_ = true;
+}
+
+pid_t Session::firstChild() const {
+    std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
 }
 
 char Session::processState(pid_t pid) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,17 @@ inline constexpr Millis kDeadline = 5000ms;
 // request, say): at once, never (a terminal that does not answer), or only when
 // the test releases what it held.
 enum class Answers : std::uint8_t { AtOnce, Never, Held };
+
+// A slow link between the program and its terminal, as over a network: what the
+// program writes reaches the terminal `delay` later, and what the terminal answers
+// reaches the program `delay` after that, cut into pieces of `pieceBytes` (0: whole)
+// that follow each other `pieceGap` apart. Keys the test types go in at once, as
+// keys typed ahead of what the terminal shows.
+struct Link {
+    Millis delay{0};
+    std::size_t pieceBytes = 0;
+    Millis pieceGap{0};
+};
 
 struct Options {
     int rows = 25;
@@ -48,8 +60,22 @@ struct Options {
     // survive exec); otherwise the program starts with all of them at default, as a
     // terminal's shell would start it.
     bool inheritSignals = false;
+    // Then, in the program: these signals ignored, and these blocked.
+    std::vector<int> ignoredSignals;
+    std::vector<int> blockedSignals;
+    // Resource limits for the program (RLIMIT_STACK, say), soft and hard alike.
+    std::vector<std::pair<int, long>> limits;
     Answers answers = Answers::AtOnce;
+    Link link;
+    // Shown by the terminal before anything of the program's: what a program before
+    // it left on (modes, a character set).
+    std::string terminalFirst;
 };
+
+// An interactive shell in the terminal, to start the program from and to take the
+// terminal back after it, as a user's would; its prompt is kShellPrompt.
+inline constexpr std::string_view kShellPrompt = "shell$ ";
+Options interactiveShell();
 
 struct Cell {
     std::string text;  // UTF-8 of the character ("" for an empty cell)
@@ -76,6 +102,8 @@ public:
     void releaseAnswers();
     // All the terminal has answered (or held, or kept back) so far.
     const std::string& answered() const { return answered_; }
+    // Some of it is still on its way over the link.
+    bool answerOnItsWay() const { return !answersOnTheWay_.empty(); }
     // Reads output into the emulator until `pred` holds; false at the deadline or
     // when the program's output ends first.
     bool waitUntil(const std::function<bool()>& pred, Millis deadline = kDeadline);
@@ -84,7 +112,8 @@ public:
     bool waitForText(int row, int column, std::string_view text, Millis deadline = kDeadline);
     // The program waits for a key with its cursor shown at row, column.
     bool waitForCursor(int row, int column, Millis deadline = kDeadline);
-    // Reads whatever arrives within `quiet` of silence (for "nothing happens" checks).
+    // Reads whatever arrives within `quiet` of silence (for "nothing happens" checks),
+    // and whatever is on its way over the link.
     void drain(Millis quiet = 100ms);
 
     std::string row(int row) const;  // UTF-8, 1-based, empty cells as blanks
@@ -96,6 +125,8 @@ public:
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
     int cursorShape() const { return cursorShape_; }
+    // The terminal would report mouse clicks to the program.
+    bool mouseReporting() const { return mouse_ != 0; }
     // What the terminal would write the next character in: its default colours and
     // no attribute (bold, blink, reverse, underline).
     bool penIsPlain() const;
@@ -111,6 +142,8 @@ public:
     void resize(int rows, int columns);
     void hangUp();  // closes the terminal's master side
     pid_t pid() const { return pid_; }
+    // The program's first child (the job an interactive shell runs), or -1.
+    pid_t firstChild() const;
     int master() const { return master_; }
     termios modes() const;
     // The program is asleep in poll() (waiting without using the processor), as
@@ -126,6 +159,10 @@ public:
 
 private:
     bool readSome(Millis timeout);
+    // Hands on over the link what has crossed it by now; the time until the next
+    // piece arrives (or `longest`).
+    Millis deliver(Millis longest);
+    void showUpTo(std::size_t end);
     static int onBell(void* user);
     static int onTermProp(VTermProp prop, VTermValue* value, void* user);
     static void onOutput(const char* bytes, size_t length, void* user);
@@ -145,8 +182,14 @@ private:
     Answers answers_ = Answers::AtOnce;
     std::string held_;
     std::string answered_;
+    Link link_;
+    // On their way over the link: the end in output_ of what reaches the terminal
+    // when, and the answers that reach the program when.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::size_t>> outputOnTheWay_;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> answersOnTheWay_;
     bool cursorVisible_ = true;
     int cursorShape_ = 0;
+    int mouse_ = 0;
 };
 
 // Exit code of a wait status, or 128 + signal for a signal, or -1.
