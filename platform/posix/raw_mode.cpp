@@ -20,11 +20,11 @@ constexpr std::string_view kWholeScreenScrolls = "\033[r";
 
 // What another program may have left on that the screen relies on being off (a
 // crashed one, say): ASCII in G0 and G0 in use (not line drawing), replace mode
-// (not insert), origin mode off, and no mouse reports in any of their modes or
-// encodings (X10, normal, highlight, button and any-motion tracking; UTF-8, SGR,
-// urxvt and SGR-pixel encodings).
+// (not insert), origin mode off, and no mouse reports in any tracking mode (X10,
+// normal, highlight, button and any motion). One mode a sequence: some terminals
+// take only the first of several.
 constexpr std::string_view kKnownState =
-    "\033(B\017\033[4l\033[?6l\033[?9;1000;1001;1002;1003;1005;1006;1015;1016l";
+    "\033(B\017\033[4l\033[?6l\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l";
 
 static_assert(kHideAndNoWrap.size() + kKnownState.size() + kWholeScreenScrolls.size() + 16 <= 96,
               "the enter sequence fits its buffer, with a keypad-transmit sequence");
