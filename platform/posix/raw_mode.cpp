@@ -20,11 +20,12 @@ constexpr std::string_view kWholeScreenScrolls = "\033[r";
 
 // What another program may have left on that the screen relies on being off (a
 // crashed one, say): ASCII in G0 and G0 in use (not line drawing), replace mode
-// (not insert), origin mode off, and no mouse reports in any tracking mode (X10,
-// normal, highlight, button and any motion). One mode a sequence: some terminals
-// take only the first of several.
+// (not insert), origin mode off, and no mouse reports: X10's, and each tracking
+// mode that some terminals keep apart (click, button, any motion; where highlight
+// tracking is had at all, it is one mode with these, and goes with them). One mode
+// a sequence: some terminals take only the first of several.
 constexpr std::string_view kKnownState =
-    "\033(B\017\033[4l\033[?6l\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l";
+    "\033(B\017\033[4l\033[?6l\033[?9l\033[?1000l\033[?1002l\033[?1003l";
 
 static_assert(kHideAndNoWrap.size() + kKnownState.size() + kWholeScreenScrolls.size() + 16 <= 96,
               "the enter sequence fits its buffer, with a keypad-transmit sequence");

@@ -146,7 +146,7 @@ TEST(RawModeGuard, EntersRawModeAndRestoresTheModesExactlyOnce) {
         // (line drawing, insert and origin modes, mouse reports), whole-screen scrolling.
         EXPECT_EQ(pty.readUntil("\033[r"),
                   "\033[?25l\033[?7l\033(B\017\033[4l\033[?6l"
-                  "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[r");
+                  "\033[?9l\033[?1000l\033[?1002l\033[?1003l\033[r");
 
         // Below the last row: the line feed scrolls, in the colours reset before it.
         guard.setLeaveRow(25, true);
