@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
@@ -17,14 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::readFile;
 using e2e::Session;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct OptionCase {
     const char* name;

@@ -6,8 +6,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,10 +56,7 @@ TEST_P(SignalsGiven, AreHandedOnToTolvare) {
     e2e::waitForMenu(s);
     s.send("5\r");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0) << s.screenText();
-    std::ifstream in(dir / "status.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string status = text.str();
+    std::string status = e2e::readFile(dir / "status.txt");
     EXPECT_EQ(statusMask(status, "SigIgn:\t"), maskOf(c.ignored)) << status;
     EXPECT_EQ(statusMask(status, "SigBlk:\t"), maskOf(c.blocked)) << status;
 }

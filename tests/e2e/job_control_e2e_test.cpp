@@ -16,18 +16,6 @@ namespace {
 using e2e::Session;
 using namespace std::chrono_literals;
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-bool showsRow(const Session& s, const std::string& text) {
-    for (int row = 1; row <= s.rows(); ++row) {
-        if (trimmed(s.row(row)) == text) return true;
-    }
-    return false;
-}
-
 bool showsSomewhere(const Session& s, const std::string& text) {
     return s.screenText().find(text) != std::string::npos;
 }
@@ -51,7 +39,7 @@ TEST(StartedInTheBackground, IgnoringSigttouItSaysSoAndLeavesTheTerminalAlone) {
     Session s(shellWithTheTutorial());
     waitForPrompt(s);
     s.send("sh -c \"trap '' TTOU; exec \\\"\\$TUTORIAL\\\"\" & wait $!; echo \"status $?\"\r");
-    ASSERT_TRUE(s.waitUntil([&] { return showsRow(s, "status 1"); })) << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return 0 != s.rowShowing("status 1"); })) << s.screenText();
     EXPECT_TRUE(showsSomewhere(s, "sectiii: started in the background")) << s.screenText();
     s.drain();
     EXPECT_FALSE(showsSomewhere(s, "MAKE YOUR SELECTION")) << s.screenText();
@@ -59,8 +47,8 @@ TEST(StartedInTheBackground, IgnoringSigttouItSaysSoAndLeavesTheTerminalAlone) {
     // The shell's own modes stand: output processing on, nothing typed into it.
     EXPECT_NE(s.modes().c_oflag & OPOST, 0u);
     s.send("echo after\r");
-    ASSERT_TRUE(s.waitUntil([&] { return showsRow(s, "after"); })) << s.screenText();
-    EXPECT_TRUE(showsRow(s, std::string(e2e::kShellPrompt) + "echo after")) << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return 0 != s.rowShowing("after"); })) << s.screenText();
+    EXPECT_TRUE(0 != s.rowShowing(std::string(e2e::kShellPrompt) + "echo after")) << s.screenText();
 }
 
 // As job control intends: stopped where it would take the terminal, it starts
@@ -130,8 +118,8 @@ TEST(StoppedFromOutside, AnAnswerStillOwedIsReadFirst) {
     ASSERT_TRUE(s.waitUntil([&] { return Session::processState(tutorial) == 'T'; }));
     waitForPrompt(s);
     s.send("echo clean\r");
-    ASSERT_TRUE(s.waitUntil([&] { return showsRow(s, "clean"); })) << s.screenText();
-    EXPECT_TRUE(showsRow(s, std::string(e2e::kShellPrompt) + "echo clean")) << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return 0 != s.rowShowing("clean"); })) << s.screenText();
+    EXPECT_TRUE(0 != s.rowShowing(std::string(e2e::kShellPrompt) + "echo clean")) << s.screenText();
     s.send("fg\r");
     e2e::waitForMenu(s);
 }

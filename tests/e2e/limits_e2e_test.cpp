@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
@@ -19,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::readFile;
 using e2e::Session;
 
 // The sanitizers' own bookkeeping takes more stack, and a vast address space.
@@ -54,13 +54,6 @@ TEST_P(StackLimit, ChoiceFiveRunsTolvare) {
 
 INSTANTIATE_TEST_SUITE_P(Kilobytes, StackLimit, ::testing::Values(32, 40, 48),
                          [](const auto& test) { return std::to_string(test.param) + "KiB"; });
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Address space from too little to start at all up to enough for chapter two: each
 // run shows the chapter, or ends with one line and exit code 1 with the terminal

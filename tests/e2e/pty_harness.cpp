@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace e2e {
@@ -79,6 +80,23 @@ int pcColour(int ansiIndex) {
     static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     if (ansiIndex < 0 || ansiIndex > 15) return -1;
     return kAnsiToPc[ansiIndex & 7] + (ansiIndex >= 8 ? 8 : 0);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        std::string candidate = dirs.substr(at, end - at) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return program;
 }
 
 int exitCodeOf(int waitStatus) {
@@ -413,6 +431,20 @@ std::string Session::row(int row) const {
         out += text.empty() ? " " : text;
     }
     return out;
+}
+
+bool Session::rowIs(int r, std::string_view text) const {
+    std::string shown = row(r);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return shown == text;
+}
+
+int Session::rowShowing(std::string_view text) const {
+    for (int r = 1; r <= rows_; ++r) {
+        if (rowIs(r, text)) return r;
+    }
+    return 0;
 }
 
 std::string Session::screenText() const {

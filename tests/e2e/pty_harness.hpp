@@ -117,6 +117,10 @@ public:
     void drain(Millis quiet = 100ms);
 
     std::string row(int row) const;  // UTF-8, 1-based, empty cells as blanks
+    // Row `row` shows `text` and nothing else (trailing blanks aside).
+    bool rowIs(int row, std::string_view text) const;
+    // The first row that shows just `text`, or 0.
+    int rowShowing(std::string_view text) const;
     std::string screenText() const;  // all rows, for failure messages
     Cell cell(int row, int column) const;
     int pcFg(int row, int column) const { return pcColour(cell(row, column).fg); }
@@ -194,5 +198,10 @@ private:
 
 // Exit code of a wait status, or 128 + signal for a signal, or -1.
 int exitCodeOf(int waitStatus);
+
+// A file's whole contents ("" when it cannot be read).
+std::string readFile(const std::string& path);
+// Where `program` is on PATH, or `program` itself.
+std::string onPath(const char* program);
 
 }  // namespace e2e

@@ -3,11 +3,11 @@
 // (REP from then on), however it is cut, and it reaches neither the shell nor
 // TOLVARE.EXE when the program ends before it has come.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
@@ -21,39 +21,22 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Session;
 using namespace std::chrono_literals;
+using e2e::readFile;
 using testing_support::TempDir;
 
 // Far longer than the program takes to draw a screen, well within the second it
 // waits for an answer at most.
 constexpr e2e::Link kSlowLink{300ms, 0, 0ms};
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-int rowShowing(const Session& s, const std::string& text) {
-    for (int row = 1; row <= s.rows(); ++row) {
-        if (trimmed(s.row(row)) == text) return row;
-    }
-    return 0;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The terminal has answered the probe, and the answer has not reached the program.
 bool answerOnItsWay(const Session& s) {
     return s.answered().find('R') != std::string::npos && s.answerOnItsWay();
 }
 
+// A link quick enough that a wait for the answer at start would get it.
 TEST(SlowLink, TheMenuIsDrawnBeforeTheAnswerComes) {
     e2e::Options options;
-    options.link = kSlowLink;
+    options.link = {40ms, 0, 0ms};
     Session s(options);
     // The whole menu, down to the cursor shown at its prompt, has been sent while
     // the answer is still on its way back.
@@ -69,24 +52,27 @@ TEST(SlowLink, AnAnswerThatComesAfterTheEndNeverReachesTheShell) {
     options.cwd = dir.path;
     options.link = kSlowLink;
     Session s(options);
-    std::string prompt = trimmed(std::string(e2e::kShellPrompt));
-    ASSERT_TRUE(s.waitUntil([&] { return rowShowing(s, prompt) != 0; })) << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowShowing(e2e::kShellPrompt) != 0; }))
+        << s.screenText();
     s.send(std::string(SECTIII_BINARY) + "\r");
     ASSERT_TRUE(s.waitUntil([&] { return answerOnItsWay(s); }));
     s.send("4\r");
-    ASSERT_TRUE(s.waitUntil([&] { return s.textAt(21, 1, "\" BYE \"") && rowShowing(s, prompt); }))
-        << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] {
+        return s.textAt(21, 1, "\" BYE \"") && s.rowShowing(e2e::kShellPrompt);
+    })) << s.screenText();
     s.send("echo DONE\r");
-    ASSERT_TRUE(s.waitUntil([&] { return rowShowing(s, "DONE") != 0; })) << s.screenText();
-    EXPECT_EQ(trimmed(s.row(rowShowing(s, "DONE") - 1)),
-              std::string(e2e::kShellPrompt) + "echo DONE")
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowShowing("DONE") != 0; })) << s.screenText();
+    EXPECT_TRUE(s.rowIs(s.rowShowing("DONE") - 1, std::string(e2e::kShellPrompt) + "echo DONE"))
         << s.screenText();
 }
 
+// TOLVARE.EXE reads two lines: the one typed ahead, and one typed while it runs,
+// which holds nothing else.
 TEST(SlowLink, AnAnswerThatComesAfterTheHandOverNeverReachesTolvare) {
     TempDir dir;
     std::ofstream(dir / "TOLVARE.EXE")
-        << "#!/bin/bash\nIFS= read -r -n 5 word\necho \"got <$word>\" > got.txt\n";
+        << "#!/bin/sh\nIFS= read -r first\nIFS= read -r second\n"
+           "printf 'got <%s> <%s>\\n' \"$first\" \"$second\" > got.txt\n";
     fs::permissions(dir / "TOLVARE.EXE", fs::perms(0755));
     e2e::Options options;
     options.cwd = dir.path;
@@ -94,8 +80,11 @@ TEST(SlowLink, AnAnswerThatComesAfterTheHandOverNeverReachesTolvare) {
     Session s(options);
     ASSERT_TRUE(s.waitUntil([&] { return answerOnItsWay(s); }));
     s.send("5\rHELLO\r");
+    ASSERT_TRUE(s.waitUntil([&] { return (s.modes().c_lflag & ICANON) != 0; }));
+    s.drain();  // whatever was on its way has come
+    s.send("X\r");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0) << s.screenText();
-    EXPECT_EQ(readFile(dir / "got.txt"), "got <HELLO>\n");
+    EXPECT_EQ(readFile(dir / "got.txt"), "got <HELLO> <X>\n");
 }
 
 struct CutCase {

@@ -58,17 +58,7 @@ private:
     Session s_;
 };
 
-std::string onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= dirs.size();) {
-        std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        std::string candidate = dirs.substr(at, end - at) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return program;
-}
+using e2e::onPath;
 
 // A directory of its own under $TMPDIR, gone with the object.
 class TempDir {

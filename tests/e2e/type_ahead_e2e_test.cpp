@@ -2,11 +2,11 @@
 // choice 4, TOLVARE.EXE after choice 5. The program reads no further than the key
 // it acts on, and the terminal's answer to its start-up probe reaches neither.
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
@@ -17,28 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::readFile;
 using e2e::Session;
 using testing_support::TempDir;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-// The row that shows exactly `text` (trailing blanks aside), or 0.
-int rowShowing(const Session& s, const std::string& text) {
-    for (int row = 1; row <= s.rows(); ++row) {
-        if (trimmed(s.row(row)) == text) return row;
-    }
-    return 0;
-}
 
 // Where the kernel lets no program put input back into its terminal (TIOCSTI),
 // keys read past on the way out cannot be given back.
@@ -54,21 +35,20 @@ TEST(TypeAhead, KeysTypedAfterChoiceFourRunInTheShell) {
     e2e::Options options = e2e::interactiveShell();
     options.cwd = dir.path;
     Session s(options);
-    ASSERT_TRUE(s.waitUntil([&] { return rowShowing(s, trimmed(std::string(e2e::kShellPrompt))); }))
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowShowing(e2e::kShellPrompt) != 0; }))
         << s.screenText();
     // All at once, as a quick typist types them: the program starts with the rest
     // waiting in the terminal.
     s.send(std::string(SECTIII_BINARY) + "\r4\recho KEPT\r");
-    ASSERT_TRUE(s.waitUntil([&] { return rowShowing(s, "KEPT") != 0; })) << s.screenText();
-    int kept = rowShowing(s, "KEPT");
-    EXPECT_EQ(trimmed(s.row(kept - 1)), std::string(e2e::kShellPrompt) + "echo KEPT");
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowShowing("KEPT") != 0; })) << s.screenText();
+    int kept = s.rowShowing("KEPT");
+    EXPECT_TRUE(s.rowIs(kept - 1, std::string(e2e::kShellPrompt) + "echo KEPT")) << s.screenText();
     EXPECT_TRUE(s.textAt(21, 1, "\" BYE \"")) << s.screenText();
     // The next prompt stands alone: no answer of the terminal's typed into it.
-    ASSERT_TRUE(s.waitUntil([&] {
-        return trimmed(s.row(kept + 1)) == trimmed(std::string(e2e::kShellPrompt));
-    })) << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowIs(kept + 1, e2e::kShellPrompt); }))
+        << s.screenText();
     s.drain();
-    EXPECT_EQ(trimmed(s.row(kept + 1)), trimmed(std::string(e2e::kShellPrompt))) << s.screenText();
+    EXPECT_TRUE(s.rowIs(kept + 1, e2e::kShellPrompt)) << s.screenText();
 }
 
 // TOLVARE.EXE reads five characters and tells what it read. (Not a line: Enter
@@ -86,8 +66,7 @@ TEST(TypeAhead, KeysTypedBeforeTheProgramStartedReachTolvare) {
     e2e::Options options = e2e::interactiveShell();
     options.cwd = dir.path;
     Session s(options);
-    ASSERT_TRUE(
-        s.waitUntil([&] { return rowShowing(s, trimmed(std::string(e2e::kShellPrompt))); }));
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowShowing(e2e::kShellPrompt) != 0; }));
     s.send(std::string(SECTIII_BINARY) + "\r5\rHELLO\r");
     ASSERT_TRUE(s.waitUntil([&] {
         return fs::exists(dir / "got.txt") && !readFile(dir / "got.txt").empty();
@@ -95,12 +74,21 @@ TEST(TypeAhead, KeysTypedBeforeTheProgramStartedReachTolvare) {
     EXPECT_EQ(readFile(dir / "got.txt"), "got <HELLO>\n");
 }
 
+// TOLVARE.EXE reads two lines: the one typed ahead, then one typed while it runs,
+// which holds nothing else (no answer of the terminal's that came between).
+void writeTwoLineReader(const TempDir& dir) {
+    std::ofstream(dir / "TOLVARE.EXE")
+        << "#!/bin/sh\nIFS= read -r first\nIFS= read -r second\n"
+           "printf 'got <%s> <%s>\\n' \"$first\" \"$second\" > got.txt\n";
+    fs::permissions(dir / "TOLVARE.EXE", fs::perms(0755));
+}
+
 // The terminal answers only after the keys have come, so that the program, leaving,
 // reads them on its way to the answer: it puts them back for TOLVARE.EXE.
 TEST(TypeAhead, KeysTypedBeforeTheAnswerCameReachTolvare) {
     if (!inputCanBeGivenBack()) GTEST_SKIP() << "this kernel lets no program give input back";
     TempDir dir;
-    writeLineReader(dir);
+    writeTwoLineReader(dir);
     e2e::Options options;
     options.cwd = dir.path;
     options.answers = e2e::Answers::Held;
@@ -108,8 +96,11 @@ TEST(TypeAhead, KeysTypedBeforeTheAnswerCameReachTolvare) {
     e2e::waitForMenu(s);
     s.send("5\rHELLO\r");
     s.releaseAnswers();
+    // TOLVARE.EXE reads, in the terminal's line mode.
+    ASSERT_TRUE(s.waitUntil([&] { return (s.modes().c_lflag & ICANON) != 0; }));
+    s.send("X\r");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0) << s.screenText();
-    EXPECT_EQ(readFile(dir / "got.txt"), "got <HELLO>\n");
+    EXPECT_EQ(readFile(dir / "got.txt"), "got <HELLO> <X>\n");
 }
 
 }  // namespace

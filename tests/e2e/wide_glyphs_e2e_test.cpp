@@ -53,18 +53,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, BlocksDrawnWide,
                                            WideCase{"BeforeTheFirstFrame", "\033[2;12R", true}),
                          testing_support::byName);
 
-std::string onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= dirs.size();) {
-        std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        std::string candidate = dirs.substr(at, end - at) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return program;
-}
-
 // GNU screen itself, told to take ambiguous characters as wide: it answers the probe
 // from its own window.
 TEST(BlocksDrawnWide, InGnuScreenWithCjkWidth) {
@@ -74,7 +62,7 @@ TEST(BlocksDrawnWide, InGnuScreenWithCjkWidth) {
     std::filesystem::permissions(dir / "sockets", std::filesystem::perms::owner_all);
     scripts::ModelRun model = e2e::modelRunOf("");
     e2e::Options options;
-    options.program = onPath("screen");
+    options.program = e2e::onPath("screen");
     std::string session = "sectiii-wide-" + std::to_string(getpid());
     options.args = {"-c", dir / "screenrc", "-S", session, SECTIII_BINARY};
     options.env = {{"SCREENDIR", dir / "sockets"}};
@@ -86,7 +74,7 @@ TEST(BlocksDrawnWide, InGnuScreenWithCjkWidth) {
             << s.screenText();
     }
     // The harness has killed screen's client; its session goes too.
-    std::string quit = "SCREENDIR='" + dir / "sockets" + "' '" + onPath("screen") + "' -S " +
+    std::string quit = "SCREENDIR='" + dir / "sockets" + "' '" + e2e::onPath("screen") + "' -S " +
                        session + " -X quit >/dev/null 2>&1";
     EXPECT_GE(std::system(quit.c_str()), 0);
 }
