@@ -1,11 +1,13 @@
 // Start-up: the time from starting the program to the complete menu, waiting for
 // the choice, and the peak resident memory (VmHWM) then. Runs the program (or each
 // program named on the command line, taken in turn, so that they share the
-// machine's state) in an 80x25 pseudo-terminal that answers the start-up probe,
-// or with --no-answer one that does not (the wait for the answer is then lost).
+// machine's state) in an 80x25 pseudo-terminal, alternately one that answers the
+// start-up probe at once and one that never answers, and shows how much longer
+// the start takes on the second.
 //
-//   build/bench/startup_bench [program ...] [--runs N] [--no-answer]
+//   build/bench/startup_bench [program ...] [--runs N]
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,35 +62,42 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     std::vector<std::string> programs;
     int runs = 41;
-    bool answers = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
-        } else if (arg == "--no-answer") {
-            answers = false;
         } else {
             programs.push_back(arg);
         }
     }
     if (programs.empty()) programs.push_back(SECTIII_BINARY);
-    std::vector<std::vector<double>> times(programs.size());
-    std::vector<std::vector<double>> peaks(programs.size());
+    // [program][0: answers, 1: never answers]
+    std::vector<std::array<std::vector<double>, 2>> times(programs.size());
+    std::vector<std::array<std::vector<double>, 2>> peaks(programs.size());
     for (int k = 0; k < runs; ++k) {
         for (std::size_t p = 0; p < programs.size(); ++p) {
-            Run run{};
-            if (!runOnce(programs[p], answers, run)) {
-                std::fprintf(stderr, "%s: the menu did not come up\n", programs[p].c_str());
-                return 1;
+            for (int silent = 0; silent < 2; ++silent) {
+                Run run{};
+                if (!runOnce(programs[p], silent == 0, run)) {
+                    std::fprintf(stderr, "%s: the menu did not come up\n", programs[p].c_str());
+                    return 1;
+                }
+                times[p][silent].push_back(run.millis);
+                peaks[p][silent].push_back(static_cast<double>(run.peakKib));
             }
-            times[p].push_back(run.millis);
-            peaks[p].push_back(static_cast<double>(run.peakKib));
         }
     }
-    std::printf("%-50s %12s %12s %14s\n", "program", "median ms", "fastest ms", "peak RSS KiB");
+    std::printf("%-50s %-15s %10s %10s %13s\n", "program", "terminal", "median ms", "fastest ms",
+                "peak RSS KiB");
     for (std::size_t p = 0; p < programs.size(); ++p) {
-        std::printf("%-50s %12.3f %12.3f %14.0f\n", programs[p].c_str(), median(times[p]),
-                    *std::min_element(times[p].begin(), times[p].end()), median(peaks[p]));
+        for (int silent = 0; silent < 2; ++silent) {
+            const std::vector<double>& t = times[p][silent];
+            std::printf("%-50s %-15s %10.3f %10.3f %13.0f\n", programs[p].c_str(),
+                        silent == 0 ? "answers" : "never answers", median(t),
+                        *std::min_element(t.begin(), t.end()), median(peaks[p][silent]));
+        }
+        std::printf("%-50s %-15s %10.3f\n", "", "difference",
+                    median(times[p][1]) - median(times[p][0]));
     }
     return 0;
 }

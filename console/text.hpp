@@ -44,6 +44,10 @@ public:
         --size_;
     }
     constexpr void clear() { size_ = 0; }
+    // Keeps the first `size` characters.
+    constexpr void shorten(std::size_t size) {
+        if (size < size_) size_ = size;
+    }
 
     constexpr bool operator==(std::string_view other) const { return view() == other; }
 

@@ -28,12 +28,18 @@ struct BuiltName {
     FullName name;
     bool ok = false;
     Report problem = Report::BadFileName;  // when not ok
+    // The name is that of a file in the current directory of the current drive.
+    bool inCurrentDirectory = false;
+
+    platform::ProgramFile file() const { return {name.view(), inCurrentDirectory}; }
 };
 
 // "tolvare" in C:\TUTOR becomes "C:\TUTOR\TOLVARE.EXE": the drive and the current
 // directory of that drive in front unless the name gives them, capitals, and ".EXE"
-// when the last part has no extension. "." and ".." are resolved. Every part the
-// name gives must be a valid 8.3 name.
+// when the last part has no extension. "." and ".." of the name are resolved; the
+// current directory is taken as the system gives it. Every part the name gives
+// must be a valid 8.3 name. Built in place, with no copy of the directory beside
+// it: the stack holds one full name.
 BuiltName buildFullName(std::string_view name, platform::Process& system);
 
 // Whether `part` is a valid DOS file name: 1 to 8 characters, optionally a dot and

@@ -50,7 +50,7 @@ void returnToSectionOne() {
 
     BuiltName built = buildFullName(name, system);
     if (!built.ok) endWithErrorReportFrom(reportText(built.problem), caller);
-    platform::FileError opened = system.probeProgramFile(built.name);
+    platform::FileError opened = system.probeProgramFile(built.file());
     if (opened != platform::FileError::None) {
         endWithErrorReportFrom(reportText(reportFor(opened)), caller);
     }
@@ -58,7 +58,7 @@ void returnToSectionOne() {
     console::printLine("");
     // From here on nothing is left to go back to.
     restoreStartState();
-    endAfterFailedStart(system.startProgram(built.name));
+    endAfterFailedStart(system.startProgram(built.file()));
 }
 
 }  // namespace leaving

@@ -44,6 +44,23 @@ enum class StartFailure : std::uint8_t {
     Other,
 };
 
+// A program file as chainProgram names it: its full DOS name, and whether that
+// name stands for the current directory of the current drive itself (it gave no
+// drive of its own, no root and no directory that leads elsewhere).
+struct ProgramFile {
+    std::string_view fullName;  // "C:\TUTOR\TOLVARE.EXE"
+    // A platform whose own directory names are not DOS names (Linux, where a
+    // directory's name may hold a backslash or be longer than 8.3) looks for the
+    // file in the current directory itself, and not along the directories its
+    // DOS name spells out.
+    bool inCurrentDirectory = false;
+
+    // The last part of the name: "TOLVARE.EXE".
+    constexpr std::string_view fileName() const {
+        return fullName.substr(fullName.rfind('\\') + 1);
+    }
+};
+
 // A place in the program's code as a report names it: a segment and an offset.
 struct CodeAddress {
     std::uint16_t segment = 0;
@@ -68,15 +85,15 @@ public:
     // '/' (nothing, or a lone separator, at the root), in the platform's own letters.
     virtual DirectoryStatus currentDirectory(char drive, DirectoryText& path) = 0;
 
-    // Opens the program file `fullName` for reading, reads its program header and
-    // closes it again. A platform may instead keep it open for startProgram, so that
-    // the file checked is the file that runs (closeAllFiles leaves it, and it does
-    // not outlive the start); there a file that may be run but not read is run too.
-    virtual FileError probeProgramFile(std::string_view fullName) = 0;
-    // Runs the program file `fullName` in this process's place, with this program's
+    // Opens the program file for reading, reads its program header and closes it
+    // again. A platform may instead keep it open for startProgram, so that the file
+    // checked is the file that runs (closeAllFiles leaves it, and it does not
+    // outlive the start); there a file that may be run but not read is run too.
+    virtual FileError probeProgramFile(const ProgramFile& file) = 0;
+    // Runs the program file in this process's place, with this program's
     // command-line tail, its environment and its standard handles, and no other
     // handle of ours. Returns only when that failed.
-    virtual StartFailure startProgram(std::string_view fullName) = 0;
+    virtual StartFailure startProgram(const ProgramFile& file) = 0;
 
     // Plain character output to standard output. Where standard output is the
     // console, the text shows in the console's normal colours.

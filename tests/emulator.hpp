@@ -223,6 +223,8 @@ public:
     int cursorColumn() const { return cursor().col + 1; }
     bool cursorVisible() const { return cursorVisible_; }
     int cursorShape() const { return cursorShape_; }
+    // The terminal would report mouse clicks to the program.
+    bool mouseReporting() const { return mouse_ != 0; }
     int bells() const { return bells_; }
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -259,6 +261,7 @@ private:
         auto* self = static_cast<Emulator*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
         if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
+        if (prop == VTERM_PROP_MOUSE) self->mouse_ = value->number;
         return 1;
     }
     static void onOutput(const char* bytes, size_t length, void* user) {
@@ -273,6 +276,7 @@ private:
     std::string pending_;
     bool cursorVisible_ = true;
     int cursorShape_ = 0;
+    int mouse_ = 0;
     int bells_ = 0;
 };
 

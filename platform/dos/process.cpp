@@ -104,10 +104,10 @@ DirectoryStatus DosProcess::currentDirectory(char drive, DirectoryText& path) {
     return DirectoryStatus::Ok;
 }
 
-FileError DosProcess::probeProgramFile(std::string_view fullName) {
+FileError DosProcess::probeProgramFile(const ProgramFile& file) {
     needs_ = {};
     char name[129];
-    if (!copyAsciiz(fullName, name)) return FileError::NotFound;
+    if (!copyAsciiz(file.fullName, name)) return FileError::NotFound;
     Registers open;
     open.ax = 0x3D00;
     open.dx = offsetOf(name);
@@ -137,12 +137,12 @@ FileError DosProcess::probeProgramFile(std::string_view fullName) {
     return FileError::None;
 }
 
-StartFailure DosProcess::startProgram(std::string_view fullName) {
+StartFailure DosProcess::startProgram(const ProgramFile& file) {
     // An empty file, or one too short for the header it begins; DOS decides on the
     // rest once memory is given back.
     if (!needs_.program) return StartFailure::BadFormat;
     if (needs_.paragraphs > memoryAfterGivingBack()) return StartFailure::OutOfMemory;
-    if (!copyAsciiz(fullName, handOverPath)) return StartFailure::Other;
+    if (!copyAsciiz(file.fullName, handOverPath)) return StartFailure::Other;
 
     std::uint16_t psp = ownSegment();
     handOverBlock.environment = 0;

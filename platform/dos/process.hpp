@@ -13,10 +13,10 @@ public:
     char currentDrive() override;
     DirectoryStatus currentDirectory(char drive, DirectoryText& path) override;
     // Reads the .EXE header too, to learn how much memory the program needs.
-    FileError probeProgramFile(std::string_view fullName) override;
+    FileError probeProgramFile(const ProgramFile& file) override;
     // Returns only for a failure found before anything is given back; after that
     // the process ends in hand_over.S, as leaving::failedStartEnding says.
-    StartFailure startProgram(std::string_view fullName) override;
+    StartFailure startProgram(const ProgramFile& file) override;
     void writeOutput(std::string_view text) override;
     Redirection redirection() override;
     // The only file opened, the program's, is closed within probeProgramFile.

@@ -62,9 +62,10 @@ std::optional<KeyEvent> lookUpSequence(std::string_view sequence) {
         return exactMatch(plain);
     }
     // xterm: ESC [ 1 ; 5 A for Ctrl-Up, ESC [ 1 ; 2 P for Shift-F1 (whose plain form
-    // is ESC O P); older xterms and some others send ESC O 5 A.
+    // is ESC O P, and not st's Del, ESC [ P); older xterms and some others send
+    // ESC O 5 A.
     if ((csi && modified && (first.empty() || first == "1")) || ss3) {
-        for (const char* introducer : {"[", "O"}) {
+        for (const char* introducer : {"O", "["}) {
             std::string candidate = plain;
             candidate.append(introducer).push_back(final);
             if (auto key = exactMatch(candidate)) return key;
@@ -220,8 +221,18 @@ KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, Millis now) {
                     state_ = State::LinuxFunction;
                     return {Status::NeedMore};
                 }
+                // Mouse reports with their coordinates as raw bytes, which may be
+                // anything: X10 and the tracking modes' ESC [ M and three, the
+                // highlight tracking's ESC [ t and two or ESC [ T and six.
+                if (length_ == 3 && (byte == 'M' || byte == 't' || byte == 'T')) {
+                    state_ = State::MouseReport;
+                    mouseBytes_ = byte == 'M' ? 3 : byte == 't' ? 2 : 6;
+                    mouseWide_ = false;
+                    return {Status::NeedMore};
+                }
                 bool rxvtDollar = byte == '$' && length_ >= 4 && isDigit(sequence_[length_ - 2]);
                 complete = (byte >= 0x40 && byte <= 0x7E) || rxvtDollar;
+                if (complete && !overflow_) return completeCsi();
             } else if (state_ == State::Ss3) {
                 complete = !(byte >= 0x30 && byte <= 0x3F);
             } else {
@@ -231,6 +242,26 @@ KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, Millis now) {
             if (overflow_) return finish(std::nullopt);
             return finish(lookUpSequence(std::string_view(sequence_.data(), length_)));
         }
+
+        case State::MouseReport:
+            // Under the UTF-8 encoding a coordinate past 95 takes two bytes, a lead
+            // byte and its continuation; under the raw one that lead byte is a
+            // coordinate by itself, and the byte after it is the next one's.
+            if (mouseWide_) {
+                mouseWide_ = false;
+                if (byte >= 0x80 && byte <= 0xBF) {
+                    return --mouseBytes_ > 0 ? Result{Status::NeedMore} : finish(std::nullopt);
+                }
+                if (--mouseBytes_ == 0) {
+                    finish(std::nullopt);
+                    return ground(byte, false);
+                }
+            }
+            if (byte >= 0xC2 && byte <= 0xDF) {
+                mouseWide_ = true;
+                return {Status::NeedMore};
+            }
+            return --mouseBytes_ > 0 ? Result{Status::NeedMore} : finish(std::nullopt);
 
         case State::String:
             if (byte == kBel || byte == kCan || byte == kSub) return finish(std::nullopt);
@@ -262,8 +293,59 @@ KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, Millis now) {
     return {Status::Drop};
 }
 
+// A complete CSI sequence: a position report, or a key.
+KeyDecoder::Result KeyDecoder::completeCsi() {
+    std::string_view sequence(sequence_.data(), length_);
+    if (sequence.back() == 'R') {
+        std::string_view params = sequence.substr(2, sequence.size() - 3);
+        std::size_t semicolon = params.find(';');
+        std::string_view row = params.substr(0, semicolon);
+        std::string_view column =
+            semicolon == std::string_view::npos ? "" : params.substr(semicolon + 1);
+        auto number = [](std::string_view digits) {
+            int value = 0;
+            for (char ch : digits) {
+                if (!isDigit(ch)) return -1;
+                value = value * 10 + (ch - '0');
+            }
+            return digits.empty() || digits.size() > 4 ? -1 : value;
+        };
+        int r = number(row), c = number(column);
+        if (r > 1 && c > 0) {
+            finish(std::nullopt);
+            Result report{Status::PositionReport};
+            report.row = r;
+            report.column = c;
+            return report;
+        }
+    }
+    return finish(lookUpSequence(sequence));
+}
+
+// ESC, ESC [, or ESC [ with digits and at most one semicolon: the start of a
+// position report, as far as it goes.
+bool KeyDecoder::mayBePositionReport() const {
+    if (state_ == State::Escape) return true;
+    if (state_ != State::Csi || overflow_) return false;
+    int semicolons = 0;
+    for (std::size_t i = 2; i < length_; ++i) {
+        if (sequence_[i] == ';') {
+            if (++semicolons > 1 || i == 2) return false;
+        } else if (!isDigit(sequence_[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Millis KeyDecoder::deadline() const {
+    Millis silence = last_ + kEscapeWait;
+    if (reportDue_ > silence && mayBePositionReport()) return reportDue_;
+    return silence;
+}
+
 std::optional<KeyEvent> KeyDecoder::expire(Millis now) {
-    if (state_ == State::Ground || now - last_ < kEscapeWait) return std::nullopt;
+    if (state_ == State::Ground || now < deadline()) return std::nullopt;
     bool loneEscape = state_ == State::Escape;
     Result result = finish(loneEscape ? std::optional<KeyEvent>(kEscapeKey) : std::nullopt);
     if (result.status == Status::Key) return result.key;

@@ -36,7 +36,7 @@ constexpr KeyEvent ext(std::uint8_t scanCode) {
 inline constexpr auto kKeySequences = [] {
     using detail::ext;
     namespace s = platform::scan;
-    return std::array<KeySequence, 51>{{
+    return std::array<KeySequence, 70>{{
         // ANSI cursor keys: xterm, VT100/VT220, Linux console, rxvt, screen, tmux.
         {"\033[A", ext(s::Up)},
         {"\033[B", ext(s::Down)},
@@ -70,6 +70,10 @@ inline constexpr auto kKeySequences = [] {
         // The VT220 editing keypad, as every family sends it.
         {"\033[2~", ext(s::Ins)},
         {"\033[3~", ext(s::Del)},
+        // st's Ins and Del while its keypad is not in transmit mode (where no
+        // terminfo entry of st's tells us how to put it there).
+        {"\033[4h", ext(s::Ins)},
+        {"\033[P", ext(s::Del)},
         {"\033[5~", ext(s::PgUp)},
         {"\033[6~", ext(s::PgDn)},
         // F1-F4: xterm, screen and tmux (SS3), rxvt and the VT220 style (CSI n ~).
@@ -96,8 +100,27 @@ inline constexpr auto kKeySequences = [] {
         {"\033[21~", ext(s::F10)},
         {"\033[23~", ext(s::F11)},
         {"\033[24~", ext(s::F12)},
-        // The keypad's Enter in application keypad mode.
+        // The numeric keypad in application keypad mode (keypad-transmit, which is
+        // sent at start where the terminal has it), with Num Lock off: its digits,
+        // operators and Enter.
         {"\033OM", KeyEvent::character(13)},
+        {"\033Op", KeyEvent::character('0')},
+        {"\033Oq", KeyEvent::character('1')},
+        {"\033Or", KeyEvent::character('2')},
+        {"\033Os", KeyEvent::character('3')},
+        {"\033Ot", KeyEvent::character('4')},
+        {"\033Ou", KeyEvent::character('5')},
+        {"\033Ov", KeyEvent::character('6')},
+        {"\033Ow", KeyEvent::character('7')},
+        {"\033Ox", KeyEvent::character('8')},
+        {"\033Oy", KeyEvent::character('9')},
+        {"\033Oj", KeyEvent::character('*')},
+        {"\033Ok", KeyEvent::character('+')},
+        {"\033Om", KeyEvent::character('-')},
+        {"\033On", KeyEvent::character('.')},
+        {"\033Oo", KeyEvent::character('/')},
+        {"\033Ol", KeyEvent::character(',')},
+        {"\033OX", KeyEvent::character('=')},
         // Shift-Tab (back tab), as every family sends it.
         {"\033[Z", ext(s::ShiftTab)},
     }};
@@ -127,6 +150,10 @@ public:
         Key,       // `key` is the next keystroke, and `then` the one after it if any
         NeedMore,  // part of a sequence: feed the next byte (or wait and expire())
         Drop,      // nothing to deliver (a swallowed sequence, an invalid byte)
+        // The terminal's answer to a cursor position request, ESC [ row ; column R,
+        // on a row other than the first (there it would read as a modified F3):
+        // `row` and `column`, 1-based. Never a keystroke, whatever was discarded.
+        PositionReport,
     };
     struct Result {
         Status status = Status::Drop;
@@ -134,6 +161,7 @@ public:
         // Kind::None, or a second keystroke the same byte ended: an ESC that began
         // no sequence is the Esc key, and the byte after it a key of its own.
         KeyEvent then{};
+        int row = 0, column = 0;  // of a position report
         constexpr bool operator==(const Result&) const = default;
     };
 
@@ -145,13 +173,20 @@ public:
     Result feed(std::uint8_t byte, Millis now);
 
     // After silence: a lone ESC that has waited kEscapeWait becomes the Esc key; an
-    // unfinished sequence is given up (nothing of it is delivered).
+    // unfinished sequence is given up (nothing of it is delivered). Not while a
+    // position report is awaited and what came so far may be its start.
     std::optional<KeyEvent> expire(Millis now);
+
+    // A position report is owed until `until`: however long the link takes between
+    // its pieces, what may be its start waits for the rest until then (a lone ESC
+    // too, which becomes the Esc key at once if another byte comes first). Millis{0}
+    // when none is owed any more.
+    void awaitPositionReport(Millis until) { reportDue_ = until; }
 
     // True while part of a sequence waits for more bytes.
     bool pending() const { return state_ != State::Ground; }
     // When expire() will act, if pending().
-    Millis deadline() const { return last_ + kEscapeWait; }
+    Millis deadline() const;
 
     // The sequence now in progress was typed before a discard: whatever it
     // completes to is thrown away.
@@ -167,9 +202,12 @@ private:
         String,         // OSC, DCS, SOS, PM, APC: up to BEL or ST
         StringEscape,   // ESC inside a string: ST if a backslash follows
         Utf8,           // continuation bytes to come
+        MouseReport,    // ESC [ M (or t, T) and its coordinates, raw bytes
     };
 
     Result ground(std::uint8_t byte, bool afterCr);
+    Result completeCsi();
+    bool mayBePositionReport() const;
     Result startEscape();
     Result escapeThen(std::uint8_t byte);
     Result finish(std::optional<KeyEvent> key);
@@ -183,8 +221,11 @@ private:
     bool afterCr_ = false;
     bool discard_ = false;
     Millis last_{0};
+    Millis reportDue_{0};
     char32_t codePoint_ = 0;
     int continuations_ = 0;
+    int mouseBytes_ = 0;                     // coordinates still to come of a mouse report
+    bool mouseWide_ = false;                 // the second byte of a UTF-8 coordinate comes next
     std::uint8_t low_ = 0x80, high_ = 0xBF;  // range of the next continuation byte
 };
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,8 @@
 #include "platform/posix/raw_mode.hpp"
 #include "platform/posix/signals.hpp"
 #include "platform/posix/terminal_device.hpp"
+#include "platform/posix/terminfo.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace platform::posix {
 
@@ -53,6 +57,29 @@ std::optional<TerminalDevice> gDevice;
                      type.c_str());
     }
     std::exit(1);
+}
+
+// A program in the background that ignores (or blocks) SIGTTOU is not stopped when
+// it takes the terminal, and would draw over the shell and leave the terminal raw.
+bool mayNotTakeTheTerminal(int tty) {
+    pid_t foreground = tcgetpgrp(tty);
+    if (foreground < 0 || foreground == getpgrp()) return false;
+    struct sigaction stop {};
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    return (sigaction(SIGTTOU, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN) ||
+           sigismember(&blocked, SIGTTOU) == 1;
+}
+
+// Out of memory: the terminal back as found, one line, and exit code 1. Nothing
+// here may ask for memory.
+void outOfMemory() {
+    gGuard.restore();
+    signals::uninstall();
+    constexpr std::string_view kMessage = "sectiii: out of memory\n";
+    writeAll(STDERR_FILENO, kMessage.data(), kMessage.size());
+    _exit(1);
 }
 
 }  // namespace
@@ -88,6 +115,7 @@ Charset charsetOfLocale() {
 }
 
 void start(int, char**) {
+    std::set_new_handler(outOfMemory);
     openClosedStandardHandles();
     // The screen and keys are the controlling terminal's, whatever standard input
     // and output are.
@@ -98,6 +126,13 @@ void start(int, char**) {
         needATerminal(errno == ENXIO ? "there is no controlling terminal" : std::strerror(errno));
     }
     if (!isatty(tty)) needATerminal("/dev/tty is not a terminal");
+    if (mayNotTakeTheTerminal(tty)) {
+        std::fputs(
+            "sectiii: started in the background, where it may not take the terminal: start it "
+            "in the foreground\n",
+            stderr);
+        std::exit(1);
+    }
     // Before anything is sent to it: such a terminal would show the sequences as text.
     const char* term = std::getenv("TERM");
     if (!terminalTypeShowsTheScreen(term)) cannotShowTheScreen(term);
@@ -107,6 +142,13 @@ void start(int, char**) {
     if (!signals::install(gGuard)) needATerminal(std::strerror(errno));
     CursorDialect cursorDialect = cursorDialectOf(term);
     gGuard.setCursorReset(cursorResetSequence(cursorDialect));
+    // As full-screen programs do: the keypad in transmit mode while we run, where
+    // the terminal has it (its cursor and editing keys then send one form).
+    terminfo::KeypadModes keypad = terminfo::keypadModesOf(term);
+    if (keypad.transmit.size() <= RawModeGuard::kLongestSequence &&
+        keypad.local.size() <= RawModeGuard::kLongestSequence) {
+        gGuard.setKeypadModes(keypad.transmit, keypad.local);
+    }
     if (!gGuard.enter(tty)) {
         int error = errno;
         signals::uninstall();
@@ -117,6 +159,8 @@ void start(int, char**) {
     hooks.wakeFd = signals::wakeFd();
     hooks.takeEvents = [] { return signals::take(); };
     hooks.restoreSignals = [] { signals::uninstall(); };
+    hooks.holdStops = [](bool hold) { signals::holdStops(hold); };
+    hooks.stop = [] { signals::stop(); };
     TerminalTraits traits;
     traits.charset = charset;
     traits.depth = colourDepthOf(std::getenv("COLORTERM"));
@@ -124,7 +168,7 @@ void start(int, char**) {
     traits.erasesInColour = erasesInColourFor(term, std::getenv("STY"), std::getenv("TMUX"));
     gDevice.emplace(tty, traits, gGuard, std::move(hooks));
     gDevice->setInputCodeset(inputCodesetOfLocale());
-    gDevice->probeRepeats();
+    gDevice->startProbe();
     platform::setConsoleDevice(&*gDevice);
     setConsoleForClosedHandles(tty);
     platform::setProcess(&processServices());

@@ -35,20 +35,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "/home/ann" as DOS shows a directory: "\HOME\ANN" ("" for the root).
-std::string dosFormOf(std::string_view path) {
-    std::string out;
-    for (char ch : path) {
-        if (ch == '/') {
-            if (out.empty() || out.back() != '\\') out += '\\';
-        } else {
-            out += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
-        }
-    }
-    if (!out.empty() && out.back() == '\\') out.pop_back();
-    return out;
-}
-
 std::string joined(const std::string& directory, std::string_view name) {
     std::string path = directory;
     if (path.empty() || path.back() != '/') path += '/';
@@ -72,14 +58,40 @@ std::string currentDirectoryPath(int& error) {
     }
 }
 
-// The entry `part` of `directory`: the exact name first, then an entry equal to it
-// without regard to case, of the kind wanted (a directory, or anything else). Of
-// several such entries the first in byte order is taken, so the same one every time.
-int findEntry(const std::string& directory, std::string_view part, bool wantDirectory,
-              std::string& found) {
-    std::string exact = joined(directory, part);
+// A descriptor that only names a directory or file (O_PATH), closed with the object.
+class PathDescriptor {
+public:
+    PathDescriptor() = default;
+    explicit PathDescriptor(int fd) : fd_(fd) {}
+    PathDescriptor(PathDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    PathDescriptor& operator=(PathDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~PathDescriptor() { reset(); }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The entry `part` of the directory open on `directory`: the exact name first, then
+// an entry equal to it without regard to case, of the kind wanted (a directory, or
+// anything else). Of several such entries the first in byte order is taken, so the
+// same one every time. Asked of the descriptor, so of that very directory whatever
+// its name.
+int findEntry(int directory, std::string_view part, bool wantDirectory, std::string& found) {
+    std::string exact(part);
     struct stat info {};
-    if (stat(exact.c_str(), &info) == 0) {
+    if (fstatat(directory, exact.c_str(), &info, 0) == 0) {
         if (S_ISDIR(info.st_mode) == wantDirectory) {
             found = exact;
             return 0;
@@ -87,22 +99,96 @@ int findEntry(const std::string& directory, std::string_view part, bool wantDire
     } else if (errno != ENOENT && errno != ENOTDIR) {
         return errno;
     }
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return errno;
+    int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return errno;
+    DIR* listing = fdopendir(listed);
+    if (listing == nullptr) {
+        int error = errno;
+        close(listed);
+        return error;
+    }
     std::string best;
     while (dirent* entry = readdir(listing)) {
         std::string_view name = entry->d_name;
         if (!sameIgnoringCase(name, part) || name == part) continue;
-        std::string candidate = joined(directory, name);
-        if (stat(candidate.c_str(), &info) != 0 || S_ISDIR(info.st_mode) != wantDirectory) {
+        if (fstatat(directory, entry->d_name, &info, 0) != 0 ||
+            S_ISDIR(info.st_mode) != wantDirectory) {
             continue;
         }
         if (best.empty() || name < std::string_view(best)) best = name;
     }
     closedir(listing);
     if (best.empty()) return ENOENT;
-    found = joined(directory, best);
+    found = best;
     return 0;
+}
+
+// Where a program file's entry is: the directory holding it (open), the entry's
+// name there, and a path that names it for the program's own use ($0).
+struct FoundFile {
+    int error = 0;
+    PathDescriptor directory;
+    std::string entry;
+    std::string path;
+};
+
+// The file a full DOS name stands for, each directory looked up from the root.
+FoundFile findFromRoot(std::string_view fullName) {
+    FoundFile found;
+    std::size_t last = fullName.rfind('\\');
+    if (fullName.size() < 4 || fullName[0] != 'C' || fullName[1] != ':' || fullName[2] != '\\' ||
+        last + 1 == fullName.size()) {
+        found.error = ENOENT;
+        return found;
+    }
+    std::string_view directories = last > 2 ? fullName.substr(3, last - 3) : std::string_view{};
+    found.directory = PathDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (found.directory.get() < 0) {
+        found.error = errno;
+        return found;
+    }
+    found.path = "/";
+    for (std::size_t start = 0; !directories.empty() && start <= directories.size();) {
+        std::size_t end = directories.find('\\', start);
+        if (end == std::string_view::npos) end = directories.size();
+        std::string next;
+        found.error =
+            findEntry(found.directory.get(), directories.substr(start, end - start), true, next);
+        if (found.error != 0) return found;
+        int inner = openat(found.directory.get(), next.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (inner < 0) {
+            found.error = errno;
+            return found;
+        }
+        found.directory = PathDescriptor(inner);
+        found.path = joined(found.path, next);
+        start = end + 1;
+    }
+    found.error = findEntry(found.directory.get(), fullName.substr(last + 1), false, found.entry);
+    found.path = joined(found.path, found.entry);
+    return found;
+}
+
+// The file of that name in the current directory itself, by a descriptor of it:
+// never found again from a path, which could name another directory (one whose name
+// holds a backslash or "..", say) by the time it is looked up.
+FoundFile findInCurrentDirectory(std::string_view fileName) {
+    FoundFile found;
+    found.directory = PathDescriptor(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (found.directory.get() < 0) {
+        found.error = errno;
+        return found;
+    }
+    found.error = findEntry(found.directory.get(), fileName, false, found.entry);
+    int error = 0;
+    std::string here = currentDirectoryPath(error);
+    found.path = error == 0 ? joined(here, found.entry) : "./" + found.entry;
+    return found;
+}
+
+FoundFile findProgramFile(const ProgramFile& file) {
+    if (file.inCurrentDirectory) return findInCurrentDirectory(file.fileName());
+    return findFromRoot(file.fullName);
 }
 
 FileError fileErrorOf(int error) {
@@ -162,18 +248,26 @@ void closeOnExecAboveStandardHandles() {
     }
 }
 
-// The other program starts with every signal at its default and none blocked.
-void defaultSignals() {
+// The signals as the program was given them at its start, handed on to the next
+// program as a plain exec would: ignored ones stay ignored (SIGHUP under nohup, INT
+// and QUIT under a shell's `&`), the rest at their default, the same ones blocked.
+struct StartSignals {
+    bool noted = false;
+    sigset_t ignored{};
+    sigset_t blocked{};
+};
+StartSignals gStartSignals;
+
+void handOnStartSignals() {
+    if (!gStartSignals.noted) return;
     for (int number = 1; number < NSIG; ++number) {
         if (number == SIGKILL || number == SIGSTOP) continue;
         struct sigaction action {};
-        action.sa_handler = SIG_DFL;
+        action.sa_handler = sigismember(&gStartSignals.ignored, number) == 1 ? SIG_IGN : SIG_DFL;
         sigemptyset(&action.sa_mask);
         sigaction(number, &action, nullptr);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigprocmask(SIG_SETMASK, &gStartSignals.blocked, nullptr);
 }
 
 // The program file the last probe found, held open for the start.
@@ -200,41 +294,56 @@ bool mayRun(int fd) {
     return faccessat(AT_FDCWD, self.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
-// Opens a program file to run it from the descriptor; -1 and `error` when it will
-// not do. It is opened for reading where this user may read it, to read its
-// header; a file that may be run but not read (mode 711) is opened only as a
-// reference to the file, and runs all the same, as the system would run it.
-int openProgramFile(const std::string& path, FileError& error) {
-    // Not blocking: a FIFO under the program's name must not hang the hand-over.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    bool readable = fd >= 0;
-    if (!readable && errno == EACCES) fd = open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
+// Opens the program file `entry` of `directory` to run it from the descriptor; -1
+// and `error` when it will not do. Its kind is looked at first, on a descriptor
+// that only names it, so that nothing but a plain file is ever opened for reading:
+// opening a FIFO would wake a writer waiting on it, and opening a device may act on
+// it. Where this user may read it, its header is read; a file that may be run but
+// not read (mode 711) runs all the same, as the system would run it.
+int openProgramFile(int directory, const std::string& entry, FileError& error) {
+    PathDescriptor named(openat(directory, entry.c_str(), O_PATH | O_CLOEXEC));
+    if (named.get() < 0) {
         error = fileErrorOf(errno);
         return -1;
     }
-    error = FileError::None;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(named.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         error = FileError::NotFound;
-    } else if (readable) {
+        return -1;
+    }
+    error = FileError::None;
+    // Opened for reading through the descriptor itself, so it is the same file.
+    std::string self = "/proc/self/fd/" + std::to_string(named.get());
+    int readable = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (readable < 0 && errno == ENOENT) {
+        // No /proc: by its name, and only if that is still the file looked at.
+        readable = openat(directory, entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat again {};
+        if (readable >= 0 && (fstat(readable, &again) != 0 || again.st_dev != info.st_dev ||
+                              again.st_ino != info.st_ino)) {
+            close(readable);
+            readable = -1;
+            errno = ENOENT;
+        }
+    }
+    if (readable < 0 && errno != EACCES) {
+        error = fileErrorOf(errno);
+    } else if (readable >= 0) {
         // The header tells the system how to load the program; a file shorter than
         // any header is left for the start to refuse.
         char header[64];
         ssize_t n;
         do {
-            n = read(fd, header, sizeof header);
+            n = read(readable, header, sizeof header);
         } while (n < 0 && errno == EINTR);
         if (n < 0) error = fileErrorOf(errno);
+        close(readable);
     }
     // A file this user may read but not run is refused here, while the report can
     // still be read, and not after the terminal is given up.
-    if (error == FileError::None && !mayRun(fd)) error = FileError::AccessDenied;
-    if (error != FileError::None) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    if (error == FileError::None && !mayRun(named.get())) error = FileError::AccessDenied;
+    if (error != FileError::None) return -1;
+    return named.release();
 }
 
 // Runs the probed file from its descriptor; returns only when that failed.
@@ -281,33 +390,33 @@ public:
 
     // The file is opened once, here, and the start runs that open file: a file put
     // under the name afterwards (another program, a directory) changes nothing.
-    FileError probeProgramFile(std::string_view fullName) override {
+    FileError probeProgramFile(const ProgramFile& file) override {
         gProbed.release();
-        LocatedFile file = locateDosName(fullName);
-        if (file.error != 0) return fileErrorOf(file.error);
+        FoundFile found = findProgramFile(file);
+        if (found.error != 0) return fileErrorOf(found.error);
         FileError error = FileError::None;
-        int fd = openProgramFile(file.path, error);
+        int fd = openProgramFile(found.directory.get(), found.entry, error);
         if (fd < 0) return error;
-        gProbed = {std::string(fullName), std::move(file.path), fd};
+        gProbed = {std::string(file.fullName), std::move(found.path), fd};
         return FileError::None;
     }
 
-    StartFailure startProgram(std::string_view fullName) override {
-        if (gProbed.fd < 0 || gProbed.fullName != fullName) {
+    StartFailure startProgram(const ProgramFile& file) override {
+        if (gProbed.fd < 0 || gProbed.fullName != file.fullName) {
             // Not probed first: found and opened now, and run as found.
             gProbed.release();
-            LocatedFile file = locateDosName(fullName);
-            if (file.error != 0) return startFailureOf(file.error);
-            int fd = open(file.path.c_str(), O_PATH | O_CLOEXEC);
+            FoundFile found = findProgramFile(file);
+            if (found.error != 0) return startFailureOf(found.error);
+            int fd = openat(found.directory.get(), found.entry.c_str(), O_PATH | O_CLOEXEC);
             if (fd < 0) return startFailureOf(errno);
-            gProbed = {std::string(fullName), std::move(file.path), fd};
+            gProbed = {std::string(file.fullName), std::move(found.path), fd};
         }
         std::vector<char*> arguments;
         arguments.push_back(gProbed.path.data());
         for (std::string& argument : gCommandTail) arguments.push_back(argument.data());
         arguments.push_back(nullptr);
         closeOnExecAboveStandardHandles();
-        defaultSignals();
+        handOnStartSignals();
         runProgramFile(gProbed, arguments.data());
         return startFailureOf(errno);
     }
@@ -363,33 +472,20 @@ void setTerminalOutputObserver(std::function<void(std::string_view)> observer) {
 }
 
 LocatedFile locateDosName(std::string_view fullName) {
-    LocatedFile result;
-    std::size_t last = fullName.rfind('\\');
-    if (fullName.size() < 4 || fullName[0] != 'C' || fullName[1] != ':' || fullName[2] != '\\' ||
-        last + 1 == fullName.size()) {
-        result.error = ENOENT;
-        return result;
-    }
-    std::string_view directories = fullName.substr(2, last - 2);
-    std::string_view file = fullName.substr(last + 1);
+    FoundFile found = findFromRoot(fullName);
+    return {found.error, found.error == 0 ? found.path : std::string()};
+}
 
-    int error = 0;
-    std::string directory = currentDirectoryPath(error);
-    if (error != 0 || !sameIgnoringCase(dosFormOf(directory), directories)) {
-        directory = "/";
-        std::size_t start = 1;
-        while (start <= directories.size()) {
-            std::size_t end = directories.find('\\', start);
-            if (end == std::string_view::npos) end = directories.size();
-            std::string next;
-            result.error = findEntry(directory, directories.substr(start, end - start), true, next);
-            if (result.error != 0) return result;
-            directory = next;
-            start = end + 1;
+void noteStartSignals() {
+    sigemptyset(&gStartSignals.ignored);
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction action {};
+        if (sigaction(number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+            sigaddset(&gStartSignals.ignored, number);
         }
     }
-    result.error = findEntry(directory, file, false, result.path);
-    return result;
+    sigprocmask(SIG_BLOCK, nullptr, &gStartSignals.blocked);
+    gStartSignals.noted = true;
 }
 
 }  // namespace platform::posix

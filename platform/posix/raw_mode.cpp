@@ -12,9 +12,26 @@ namespace platform::posix {
 namespace {
 
 // Cursor hidden, autowrap off (so the bottom-right cell can never scroll the
-// terminal), scroll region the whole screen (so a line feed only scrolls at the
-// bottom row, which the renderer never leaves by one).
-constexpr std::string_view kEnterSequence = "\033[?25l\033[?7l\033[r";
+// terminal), then kKnownState, then the scroll region the whole screen (so a line
+// feed only scrolls at the bottom row, which the renderer never leaves by one; it
+// also leaves the cursor in the top left corner).
+constexpr std::string_view kHideAndNoWrap = "\033[?25l\033[?7l";
+constexpr std::string_view kWholeScreenScrolls = "\033[r";
+
+// What another program may have left on that the screen relies on being off (a
+// crashed one, say): ASCII in G0 and G0 in use (not line drawing), replace mode
+// (not insert), origin mode off, and no mouse reports: X10's, and each tracking
+// mode that some terminals keep apart (click, button, any motion; where highlight
+// tracking is had at all, it is one mode with these, and goes with them). One mode
+// a sequence: some terminals take only the first of several.
+constexpr std::string_view kKnownState =
+    "\033(B\017\033[4l\033[?6l\033[?9l\033[?1000l\033[?1002l\033[?1003l";
+
+static_assert(kHideAndNoWrap.size() + kKnownState.size() + kWholeScreenScrolls.size() + 16 <= 96,
+              "the enter sequence fits its buffer, with a keypad-transmit sequence");
+
+// How long the restore's bytes may take, in milliseconds.
+constexpr int kRestoreWriteDeadline = 1000;
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the restore runs in signal handlers");
@@ -37,6 +54,11 @@ char* appendText(char* at, std::string_view text) {
 
 }  // namespace
 
+void RawModeGuard::Sequence::set(std::string_view text) noexcept {
+    size = std::min(text.size(), bytes.size());
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = text[i];
+}
+
 bool RawModeGuard::enter(int fd) {
     if (fd_ < 0) {
         if (tcgetattr(fd, &saved_) != 0) return false;
@@ -56,6 +78,12 @@ bool RawModeGuard::enter(int fd) {
         rawModes_.c_cflag |= CS8;
         rawModes_.c_cc[VMIN] = 1;
         rawModes_.c_cc[VTIME] = 0;
+        char* at = enter_.bytes.data();
+        at = appendText(at, kHideAndNoWrap);
+        at = appendText(at, kKnownState);
+        at = appendText(at, kWholeScreenScrolls);
+        at = appendText(at, keypadTransmit_.view());
+        enter_.size = static_cast<std::size_t>(at - enter_.bytes.data());
         setLeaveRow(0, false);
     }
     wanted_.store(true);
@@ -67,7 +95,7 @@ bool RawModeGuard::enter(int fd) {
 bool RawModeGuard::applyRaw() noexcept {
     if (tcsetattr(fd_, TCSANOW, &rawModes_) != 0) return false;
     raw_.store(true);
-    writeAll(fd_, kEnterSequence.data(), kEnterSequence.size());
+    writeAll(fd_, enter_.bytes.data(), enter_.size);
     return true;
 }
 
@@ -85,9 +113,11 @@ void RawModeGuard::leaveRaw() noexcept {
     if (!raw_.load()) return;
     // The work first and the mark after: a signal landing in between does it all
     // again, which is harmless, rather than finding it marked done and half undone.
+    // The modes before the bytes: with output stopped at the terminal the bytes
+    // may never go, and the modes must not wait on them.
     const Text& text = leave_[static_cast<std::size_t>(activeLeave_.load())];
-    writeAll(fd_, text.bytes.data(), text.size);
     tcsetattr(fd_, TCSANOW, &saved_);
+    writeAll(fd_, text.bytes.data(), text.size, kRestoreWriteDeadline);
     raw_.store(false);
 }
 
@@ -110,17 +140,24 @@ void RawModeGuard::setLeaveRow(int row, bool lineFeed) noexcept {
         at = appendNumber(at, row);
         at = appendText(at, "H");
     }
-    // Sent while output processing is still off: the carriage return is ours.
-    if (lineFeed) at = appendText(at, "\r\n");
-    for (std::size_t i = 0; i < cursorResetSize_; ++i) *at++ = cursorReset_[i];
+    // Sent with the modes found: where they turn a line feed into CR LF the
+    // carriage return is theirs, else ours.
+    bool mapsLineFeed = (saved_.c_oflag & OPOST) != 0 && (saved_.c_oflag & ONLCR) != 0;
+    if (lineFeed) at = appendText(at, mapsLineFeed ? "\n" : "\r\n");
+    at = appendText(at, keypadLocal_.view());
+    at = appendText(at, cursorReset_.view());
     at = appendText(at, "\033[?25h");
     text.size = static_cast<std::size_t>(at - text.bytes.data());
     activeLeave_.store(next);
 }
 
 void RawModeGuard::setCursorReset(std::string_view sequence) noexcept {
-    cursorResetSize_ = std::min(sequence.size(), cursorReset_.size());
-    for (std::size_t i = 0; i < cursorResetSize_; ++i) cursorReset_[i] = sequence[i];
+    cursorReset_.set(sequence);
+}
+
+void RawModeGuard::setKeypadModes(std::string_view transmit, std::string_view local) noexcept {
+    keypadTransmit_.set(transmit);
+    keypadLocal_.set(local);
 }
 
 }  // namespace platform::posix

@@ -104,6 +104,9 @@ public:
     }
     // What a probe found out about repeating.
     void setRepeats(Repeats repeats) { traits_.repeats = repeats; }
+    // The glyphs to draw from now on: ASCII stand-ins where a probe found the block
+    // drawn two columns wide. What is shown already is not redrawn by itself.
+    void setCharset(Charset charset) { traits_.charset = charset; }
 
     // The size as drawn: the terminal's, bounded.
     TerminalSize size() const { return size_; }

@@ -19,6 +19,8 @@ int gPipe[2] = {-1, -1};
 std::atomic<int> gBreaks{0};
 std::atomic<bool> gResized{false};
 std::atomic<bool> gContinued{false};
+std::atomic<bool> gHoldStops{false};
+std::atomic<bool> gStopAsked{false};
 bool gInstalled = false;
 
 // What the handlers do for each signal.
@@ -166,10 +168,9 @@ void onContinue(int, siginfo_t*, void*) {
     errno = saved;
 }
 
-// A stop from outside (Ctrl-Z reaches us as a byte): the terminal is put back for
-// the shell, then the stop itself; raw mode returns with SIGCONT.
-void onStop(int signal, siginfo_t*, void*) {
-    int saved = errno;
+// The stop itself, with every signal blocked (as in a handler of ours): the
+// terminal put back for the shell, then the stop; raw mode returns with SIGCONT.
+void stopBlocked(int signal) noexcept {
     if (RawModeGuard* guard = gGuard.load()) guard->suspend();
     setDisposition(signal, SIG_DFL);
     unblock(signal);
@@ -180,8 +181,20 @@ void onStop(int signal, siginfo_t*, void*) {
     sigset_t pending;
     sigemptyset(&pending);
     if (sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) raise(SIGSTOP);
-    // Continued: SIGCONT's handler runs when this returns.
+    // Continued: SIGCONT's handler runs once signals are unblocked again.
     if (Watched* w = watched(signal)) install(signal, *w);
+}
+
+// A stop from outside (Ctrl-Z reaches us as a byte), at once or, while stops are
+// held, when the main loop gets to it.
+void onStop(int signal, siginfo_t*, void*) {
+    int saved = errno;
+    if (gHoldStops.load()) {
+        gStopAsked.store(true);
+        wake();
+    } else {
+        stopBlocked(signal);
+    }
     errno = saved;
 }
 
@@ -266,7 +279,20 @@ Events take() noexcept {
     events.breaks = gBreaks.exchange(0);
     events.resized = gResized.exchange(false);
     events.continued = gContinued.exchange(false);
+    events.stopAsked = gStopAsked.exchange(false);
     return events;
+}
+
+void holdStops(bool hold) noexcept {
+    gHoldStops.store(hold);
+}
+
+void stop() noexcept {
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
+    stopBlocked(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void endAsHangUp() noexcept {

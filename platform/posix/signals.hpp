@@ -12,6 +12,7 @@ struct Events {
     int breaks = 0;          // SIGINT from outside: Ctrl-Break
     bool resized = false;    // SIGWINCH
     bool continued = false;  // SIGCONT: the terminal was another program's meanwhile
+    bool stopAsked = false;  // SIGTSTP while stops were held: stop() it now
 };
 
 // Installs the handlers; `guard` is restored on every signal that ends or stops
@@ -24,6 +25,15 @@ void uninstall() noexcept;
 int wakeFd() noexcept;
 // Empties the self-pipe and returns what happened.
 Events take() noexcept;
+
+// While held, a SIGTSTP from outside does not stop the process at once but is
+// news for take(), and the main loop stops with stop() when it is ready: so that the
+// terminal's answer still owed to a question of ours is read first, and not by the
+// shell that has the terminal while we are stopped.
+void holdStops(bool hold) noexcept;
+// The stop a SIGTSTP asked for: the terminal put back, the process stopped, and on
+// SIGCONT raw mode again (its handler runs before this returns).
+void stop() noexcept;
 
 // The end for a terminal that has hung up, as a SIGHUP would end the process.
 [[noreturn]] void endAsHangUp() noexcept;

@@ -9,11 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "console/cp437.hpp"
 #include "platform/posix/write_all.hpp"
@@ -63,101 +62,105 @@ TerminalDevice::TerminalDevice(int tty, TerminalTraits traits, RawModeGuard& gua
     }
 }
 
-namespace {
-
-// The answer to a cursor position request on row 2, up to its column.
-constexpr std::string_view kRowTwoAnswer = "\033[2;";
-
-// Sorts what the terminal sent while a probe waited into the answers to position
-// requests on row 2 (their columns) and everything else (typed keys), in order;
-// what may be the start of an answer still coming stays in `bytes`.
-void sortProbeReplies(std::string& bytes, std::string& typed, std::vector<int>& columns) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::string_view rest = std::string_view(bytes).substr(at);
-        std::size_t prefix = std::min(rest.size(), kRowTwoAnswer.size());
-        if (rest.substr(0, prefix) != kRowTwoAnswer.substr(0, prefix)) {
-            typed += bytes[at++];
-            continue;
-        }
-        std::size_t end = prefix;
-        while (end < rest.size() && end < kRowTwoAnswer.size() + 4 && rest[end] >= '0' &&
-               rest[end] <= '9') {
-            ++end;
-        }
-        if (end == rest.size()) break;  // the rest has not come yet
-        if (rest[end] != 'R' || end == kRowTwoAnswer.size()) {
-            typed += bytes[at++];
-            continue;
-        }
-        int column = 0;
-        for (char digit : rest.substr(prefix, end - prefix)) column = column * 10 + (digit - '0');
-        columns.push_back(column);
-        at += end + 1;
-    }
-    bytes.erase(0, at);
-}
-
-}  // namespace
-
-// Written on row 2 (an answer on row 1 would read as a modified F3 if it came
-// late), reached by a line feed from the top left corner: "x" and REP 2, then a
-// full block and REP 4, then a cursor position request. The column the cursor
-// reaches is 3, plus 2 where ASCII repeats, plus 4 where the block does (4, plus 2,
-// plus 8, where the terminal draws the block two columns wide): each case its own
-// column. The first frame paints over the glyphs.
-void TerminalDevice::probeRepeats() {
+// Drawn from the top left corner at start, where the raw mode's entry left the
+// cursor, or from anywhere later; either way the cursor ends on row 2 at a column
+// that is not known until the answer says.
+void TerminalDevice::sendProbe() {
     TerminalSize size = renderer_.size();
     if (size.rows < 2 || size.columns < 16) return;
-    bool utf8 = renderer_.traits().charset == Charset::Utf8;
-    std::string probe = renderer_.cursorKnownAt(0, 0) ? "\n" : "\033[2H";
-    probe += "x\033[2b";
-    if (utf8) {
-        probe += console::utf8Of(console::kFullBlock);
-        probe += "\033[4b";
-    }
-    probe += "\033[6n";
-    send(probe);
+    bool fromTopLeft = renderer_.cursorKnownAt(0, 0);
+    send(probe_.ask(renderer_.traits().charset, fromTopLeft, hooks_.now()));
+    decoder_.awaitPositionReport(probe_.due());
+    if (hooks_.holdStops) hooks_.holdStops(true);
+    renderer_.noteCursorAt(1, -1);
+    drawnSinceProbe_ = false;
+}
 
-    std::string bytes, typed;
-    std::vector<int> columns;
-    Millis deadline = hooks_.now() + kRepeatProbeWait;
-    while (columns.empty()) {
-        auto left = (deadline - hooks_.now()).count();
+void TerminalDevice::startProbe() {
+    if (!guard_.raw()) return;
+    if (inputWaiting()) {
+        probeDeferred_ = true;
+        return;
+    }
+    sendProbe();
+    // A terminal at hand has answered by the end of the grace; a key typed meanwhile
+    // ends the wait, the program having something to do.
+    Millis end = hooks_.now() + kProbeGrace;
+    while (probe_.owed() && keys_.empty()) {
+        auto left = (end - hooks_.now()).count();
         pollfd ready{tty_, POLLIN, 0};
         if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) break;
-        char buffer[256];
-        ssize_t got = ::read(tty_, buffer, sizeof buffer);
-        if (got == 0 || (got < 0 && errno == EIO)) hangUp();
-        if (got < 0) continue;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        sortProbeReplies(bytes, typed, columns);
+        readTerminal();
     }
-    typed += bytes;
+}
 
-    // Without an answer the cursor is still on row 2, but where on it is not known.
-    renderer_.noteCursorAt(1, -1);
-    if (!columns.empty()) {
-        int column = columns.front();
-        renderer_.noteCursorAt(1, column - 1);
-        // Where the cursor stops: ASCII repeated, the block repeated.
-        struct Reach {
-            int column;
-            bool ascii, blocks;
-        };
-        static constexpr Reach kUtf8[] = {{3, false, false}, {5, true, false},  {7, false, true},
-                                          {9, true, true},   {4, false, false}, {6, true, false},
-                                          {12, false, true}, {14, true, true}};
-        static constexpr Reach kAscii[] = {{2, false, false}, {4, true, true}};
-        for (const Reach& reach :
-             utf8 ? std::span<const Reach>(kUtf8) : std::span<const Reach>(kAscii)) {
-            if (reach.column != column) continue;
-            renderer_.setRepeats(reach.ascii && reach.blocks ? Repeats::All
-                                 : reach.ascii               ? Repeats::Ascii
-                                                             : Repeats::None);
-        }
+void TerminalDevice::takeProbeAnswer(int row, int column) {
+    std::optional<ProbeFinding> finding = probe_.take(row, column);
+    if (!probe_.owed()) {
+        decoder_.awaitPositionReport(Millis{0});
+        if (hooks_.holdStops) hooks_.holdStops(false);
     }
-    for (char byte : typed) takeByte(static_cast<std::uint8_t>(byte));
+    if (!finding) return;
+    // Nothing drawn since: the answer says where the cursor stands.
+    if (!drawnSinceProbe_) renderer_.noteCursorAt(row - 1, column - 1);
+    renderer_.setRepeats(finding->repeats);
+    if (finding->wideBlocks && renderer_.traits().charset != Charset::Ascii) {
+        renderer_.setCharset(Charset::Ascii);
+        renderer_.invalidate();
+        if (showing()) render(last_);
+    }
+}
+
+// Reads what comes until the answer, and no longer than it is due. Whatever came
+// before it was typed ahead: for whoever reads next when we are leaving (given
+// back), else for us (the keys are queued).
+void TerminalDevice::awaitProbeAnswer(bool leaving) {
+    if (!probe_.owed() || !guard_.raw()) return;
+    std::string read;
+    std::size_t sequenceStart = 0;  // where the sequence the decoder holds began
+    while (probe_.owed()) {
+        auto left = (probe_.due() - hooks_.now()).count();
+        if (left <= 0) break;
+        pollfd ready{tty_, POLLIN, 0};
+        int got = ::poll(&ready, 1, static_cast<int>(left));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || (ready.revents & POLLIN) == 0) break;
+        char byte = 0;
+        ssize_t n = ::read(tty_, &byte, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        if (!decoder_.pending()) sequenceStart = read.size();
+        read += byte;
+        takeByte(static_cast<std::uint8_t>(byte));
+    }
+    // The answer, or a start of it cut off by the bound, is not given back.
+    bool answered = !probe_.owed();
+    std::size_t typed = answered || decoder_.pending() ? sequenceStart : read.size();
+    if (typed == 0 || !leaving) return;
+    giveBack(std::string_view(read).substr(0, typed));
+}
+
+// Keys typed ahead, put back into the terminal's queue in the order typed: behind
+// them first whatever waits there already, so that it follows them again. Where
+// the system does not let a program put input back (TIOCSTI refused) they are
+// lost; that only happens to keys typed before the probe reached the terminal.
+void TerminalDevice::giveBack(std::string_view typed) {
+    std::string bytes(typed);
+    for (;;) {
+        char byte = 0;
+        pollfd more{tty_, POLLIN, 0};
+        if (::poll(&more, 1, 0) <= 0 || (more.revents & POLLIN) == 0) break;
+        if (::read(tty_, &byte, 1) != 1) break;
+        bytes += byte;
+    }
+    for (char byte : bytes) {
+        if (ioctl(tty_, TIOCSTI, &byte) != 0) break;
+    }
+}
+
+bool TerminalDevice::inputWaiting() const {
+    pollfd pending{tty_, POLLIN, 0};
+    return ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN) != 0;
 }
 
 TerminalSize TerminalDevice::querySize() const {
@@ -173,13 +176,14 @@ void TerminalDevice::send(std::string_view bytes) {
 }
 
 void TerminalDevice::hangUp() {
+    hungUp_ = true;
     restore();
     if (hooks_.hangUp) hooks_.hangUp();
     signals::endAsHangUp();
 }
 
 void TerminalDevice::render(const console::Screen& screen) {
-    renderer_.present(screen);
+    if (renderer_.present(screen) > 0) drawnSinceProbe_ = true;
     // Below the terminal's last row only a line feed on it gets to.
     int row = renderer_.leaveRow();
     int last = renderer_.size().rows;
@@ -191,21 +195,55 @@ void TerminalDevice::present(const console::Screen& screen) {
     if (released_) return;
     last_ = screen;
     presented_ = true;
+    // Continued in the background, the terminal is the shell's: the screen is drawn
+    // when it is ours again.
+    if (!guard_.raw()) return;
     render(screen);
+}
+
+void TerminalDevice::repaint() {
+    if (!released_) {
+        render(last_);
+        return;
+    }
+    // The cursor where the plain output began, shown for a frame to take it there.
+    console::Screen screen = last_;
+    screen.setCursorShown(true);
+    render(screen);
+    screen.setCursorShown(false);
+    render(screen);
+    send("\033[0m");
+    send(plainShown_);
+    renderer_.forgetCursorPosition();
 }
 
 void TerminalDevice::takeSignals(bool waiting) {
     if (!hooks_.takeEvents) return;
     signals::Events events = hooks_.takeEvents();
+    // A stop asked for while an answer was owed: the answer first (or what has come
+    // of it by when it is due), so that the shell, which has the terminal while we
+    // are stopped, does not read it.
+    if (events.stopAsked) {
+        awaitProbeAnswer(false);
+        if (hooks_.stop) hooks_.stop();
+        signals::Events after = hooks_.takeEvents();
+        events.breaks += after.breaks;
+        events.resized = events.resized || after.resized;
+        events.continued = events.continued || after.continued;
+    }
     for (int k = 0; k < events.breaks; ++k) keys_.push_back(KeyEvent::breakKey());
     bool regained = std::exchange(regained_, false);
     if (!events.resized && !events.continued && !regained) return;
-    if (events.continued || regained) renderer_.invalidate();
+    bool elsewhere = events.continued || regained;
+    if (elsewhere) renderer_.invalidate();
     renderer_.resize(querySize());
     // While the program waits for a key nobody else will present: repaint now
     // from the last model. Not while continued in the background, where the
-    // terminal is the shell's: the repaint comes when we are back in front.
-    if (waiting && presented_ && !released_ && guard_.raw()) render(last_);
+    // terminal is the shell's: the repaint comes when we are back in front. A
+    // report standing over the screen comes back with it after another program had
+    // the terminal, though a mere resize leaves it be.
+    if (!presented_ || !guard_.raw()) return;
+    if (released_ ? elsewhere : waiting) repaint();
 }
 
 // Takes bytes off the terminal one at a time, only until they make a keystroke:
@@ -230,6 +268,8 @@ bool TerminalDevice::takeByte(std::uint8_t byte) {
     if (result.status == KeyDecoder::Status::Key) {
         keys_.push_back(result.key);
         if (result.then.kind != KeyEvent::Kind::None) keys_.push_back(result.then);
+    } else if (result.status == KeyDecoder::Status::PositionReport) {
+        takeProbeAnswer(result.row, result.column);
     }
     return !keys_.empty();
 }
@@ -274,6 +314,14 @@ KeyEvent TerminalDevice::nextKey(bool wait) {
             keys_.pop_front();
             return key;
         }
+        // Nothing typed ahead any more: the probe put off at start is asked now,
+        // and the screen it drew over drawn again.
+        if (wait && probeDeferred_ && guard_.raw() && !released_ && !inputWaiting()) {
+            probeDeferred_ = false;
+            sendProbe();
+            renderer_.invalidate();
+            if (showing()) render(last_);
+        }
         pump(wait);
         if (!wait && keys_.empty()) return KeyEvent::none();
     }
@@ -313,10 +361,15 @@ void TerminalDevice::releaseScreen() {
 void TerminalDevice::plainOutput(std::string_view text) {
     // It moved the cursor, which the renderer takes from frame to frame.
     renderer_.forgetCursorPosition();
-    if (released_ && !text.empty()) guard_.setLeaveRow(0, text.back() != '\n');
+    if (!released_ || text.empty()) return;
+    guard_.setLeaveRow(0, text.back() != '\n');
+    // A report is a few lines; more than a screenful is not shown again.
+    constexpr std::size_t kMostKept = 4096;
+    if (plainShown_.size() + text.size() <= kMostKept) plainShown_ += text;
 }
 
 void TerminalDevice::restore() {
+    if (!hungUp_) awaitProbeAnswer(true);
     guard_.restore();
     if (hooks_.restoreSignals) hooks_.restoreSignals();
 }

@@ -13,12 +13,12 @@ DirectoryStatus PageProcess::currentDirectory(char drive, DirectoryText& path) {
     return drive == 'C' ? DirectoryStatus::Ok : DirectoryStatus::Unreadable;
 }
 
-FileError PageProcess::probeProgramFile(std::string_view) {
+FileError PageProcess::probeProgramFile(const ProgramFile&) {
     return FileError::NotFound;
 }
 
 // Not reached: no file is ever found to start.
-StartFailure PageProcess::startProgram(std::string_view) {
+StartFailure PageProcess::startProgram(const ProgramFile&) {
     return StartFailure::Other;
 }
 

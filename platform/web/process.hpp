@@ -15,8 +15,8 @@ public:
     [[noreturn]] void exit(int code) override;
     char currentDrive() override { return 'C'; }
     DirectoryStatus currentDirectory(char drive, DirectoryText& path) override;
-    FileError probeProgramFile(std::string_view fullName) override;
-    StartFailure startProgram(std::string_view fullName) override;
+    FileError probeProgramFile(const ProgramFile& file) override;
+    StartFailure startProgram(const ProgramFile& file) override;
     void writeOutput(std::string_view text) override { console_.writePlain(text); }
     // Output and keys are the page's own: never redirected.
     Redirection redirection() override { return {}; }

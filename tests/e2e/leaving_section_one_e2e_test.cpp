@@ -433,8 +433,9 @@ TEST(ReturnToSectionOneEndToEnd, TolvareRunsAsTheSameProcessWithOnlyTheStandardH
         if (at == std::string::npos) return ~0ull;
         return std::stoull(status.substr(at + std::strlen(field), 16), nullptr, 16) & ~(3ull << 31);
     };
-    EXPECT_EQ(mask("SigBlk:\t"), 0u) << status;
-    EXPECT_EQ(mask("SigIgn:\t"), 0u) << status;
+    // What the program was given is handed on, as a plain exec would.
+    EXPECT_EQ(mask("SigBlk:\t"), 1ull << (SIGUSR2 - 1)) << status;
+    EXPECT_EQ(mask("SigIgn:\t"), 1ull << (SIGUSR1 - 1)) << status;
     s.send("\x04");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace e2e {
@@ -25,6 +26,34 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        std::string candidate = dirs.substr(at, end - at) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return program;
+}
+
+Options interactiveShell() {
+    Options options;
+    options.program = "/bin/bash";
+    options.args = {"--norc", "--noprofile", "-i"};
+    options.env = {{"PS1", std::string(kShellPrompt)},
+                   {"INPUTRC", "/dev/null"},
+                   {"HISTFILE", "/dev/null"},
+                   {"PROMPT_COMMAND", ""}};
+    return options;
+}
+
 int exitCodeOf(int waitStatus) {
     if (waitStatus < 0) return -1;
     if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
@@ -33,8 +62,9 @@ int exitCodeOf(int waitStatus) {
 }
 
 Session::Session(Options options)
-    : emulator_(options.rows, options.columns), answers_(options.answers) {
+    : emulator_(options.rows, options.columns), answers_(options.answers), link_(options.link) {
     emulator_.onAnswer([this](std::string_view bytes) { answer(bytes); });
+    if (!options.terminalFirst.empty()) emulator_.feed(options.terminalFirst);
 
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls.
@@ -113,11 +143,28 @@ Session::Session(Options options)
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
         }
+        for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
+        if (!options.blockedSignals.empty()) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            for (int sig : options.blockedSignals) sigaddset(&blocked, sig);
+            sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        }
+        for (auto [resource, value] : options.limits) {
+            rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+            setrlimit(static_cast<__rlimit_resource_t>(resource), &limit);
+        }
         if (!options.stdoutFile.empty()) {
             int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0) _exit(126);
             dup2(out, 1);
             close(out);
+        }
+        if (!options.stderrFile.empty()) {
+            int err = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0) _exit(126);
+            dup2(err, 2);
+            close(err);
         }
         if (!options.stdinFile.empty()) {
             int in = open(options.stdinFile.c_str(), O_RDONLY);
@@ -170,6 +217,15 @@ void Session::answer(std::string_view bytes) {
         held_.append(bytes);
         return;
     }
+    if (link_.delay > 0ms || link_.pieceBytes > 0) {
+        auto due = Clock::now() + link_.delay;
+        std::size_t piece = link_.pieceBytes > 0 ? link_.pieceBytes : bytes.size();
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            answersOnTheWay_.emplace_back(due, std::string(bytes.substr(at, piece)));
+            due += link_.pieceGap;
+        }
+        return;
+    }
     if (master_ >= 0) {
         ssize_t ignored = write(master_, bytes.data(), bytes.size());
         (void)ignored;
@@ -200,16 +256,58 @@ void Session::send(std::string_view bytes) {
     }
 }
 
+void Session::showUpTo(std::size_t end) {
+    emulator_.feed(std::string_view(output_).substr(fed_, end - fed_));
+    fed_ = end;
+}
+
+Millis Session::deliver(Millis longest) {
+    auto now = Clock::now();
+    while (!outputOnTheWay_.empty() && outputOnTheWay_.front().first <= now) {
+        showUpTo(outputOnTheWay_.front().second);
+        outputOnTheWay_.pop_front();
+    }
+    while (!answersOnTheWay_.empty() && answersOnTheWay_.front().first <= now) {
+        if (master_ >= 0) {
+            const std::string& piece = answersOnTheWay_.front().second;
+            ssize_t ignored = write(master_, piece.data(), piece.size());
+            (void)ignored;
+        }
+        answersOnTheWay_.pop_front();
+    }
+    Millis next = longest;
+    for (auto due : {outputOnTheWay_.empty() ? now + longest : outputOnTheWay_.front().first,
+                     answersOnTheWay_.empty() ? now + longest : answersOnTheWay_.front().first}) {
+        next = std::min(next, std::chrono::ceil<Millis>(due - now));
+    }
+    return std::max(next, 0ms);
+}
+
 bool Session::readSome(Millis timeout) {
-    if (outputEnded_ || master_ < 0) return false;
+    timeout = deliver(timeout);
+    if (outputEnded_ || master_ < 0) {
+        // Nothing more to read, but the link may still bring what was on its way.
+        if (!outputOnTheWay_.empty() || !answersOnTheWay_.empty()) {
+            poll(nullptr, 0, static_cast<int>(timeout.count()));
+            deliver(0ms);
+        }
+        return false;
+    }
     pollfd p{master_, POLLIN, 0};
     int ready = poll(&p, 1, static_cast<int>(timeout.count()));
-    if (ready <= 0) return false;
+    if (ready <= 0) {
+        deliver(0ms);
+        return false;
+    }
     char buffer[8192];
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
         output_.append(buffer, static_cast<std::size_t>(n));
-        emulator_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (link_.delay > 0ms) {
+            outputOnTheWay_.emplace_back(Clock::now() + link_.delay, output_.size());
+        } else {
+            showUpTo(output_.size());
+        }
         return true;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded_ = true;
@@ -230,8 +328,22 @@ bool Session::waitUntil(const std::function<bool()>& pred, Millis deadline) {
 }
 
 void Session::drain(Millis quiet) {
-    while (readSome(quiet)) {
+    while (readSome(quiet) || !outputOnTheWay_.empty() || !answersOnTheWay_.empty()) {
     }
+}
+
+bool Session::rowIs(int r, std::string_view text) const {
+    std::string shown = row(r);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return shown == text;
+}
+
+int Session::rowShowing(std::string_view text) const {
+    for (int r = 1; r <= rows(); ++r) {
+        if (rowIs(r, text)) return r;
+    }
+    return 0;
 }
 
 bool Session::waitForText(int row, int column, std::string_view text, Millis deadline) {
@@ -322,6 +434,14 @@ long long Session::bytesRead() const {
         if (name == "rchar:") return value;
     }
     return -1;
+}
+
+pid_t Session::firstChild() const {
+    std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
 }
 
 termios Session::modes() const {

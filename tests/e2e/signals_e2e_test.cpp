@@ -189,7 +189,8 @@ TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
     // Stopped (the shell's line editor has the terminal's modes now).
     ASSERT_TRUE(s.waitUntil([&] { return Session::processState(tutorial) == 'T'; }));
     s.send("clear; bg\r");
-    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
+    // The job line `bg` prints, on the cleared screen.
+    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("\" &") != std::string::npos; }));
     s.drain(300ms);
     EXPECT_EQ(s.screenText().find("PRESENTS!"), std::string::npos) << s.screenText();
     s.send("fg\r");

@@ -32,17 +32,7 @@ using e2e::Options;
 using e2e::Session;
 using e2e::waitForMenu;
 
-std::string onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= dirs.size();) {
-        std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        std::string candidate = dirs.substr(at, end - at) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return program;
-}
+using e2e::onPath;
 
 // Runs a command and waits for it, its output thrown away.
 void run(std::vector<std::string> words, const std::vector<std::string>& env) {

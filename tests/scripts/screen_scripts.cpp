@@ -162,7 +162,7 @@ public:
         path.append("\\TUTOR");
         return platform::DirectoryStatus::Ok;
     }
-    platform::FileError probeProgramFile(std::string_view) override {
+    platform::FileError probeProgramFile(const platform::ProgramFile&) override {
         switch (script_.sectionOne) {
             case SectionOne::Missing:
             case SectionOne::Directory:
@@ -173,7 +173,7 @@ public:
         }
         return platform::FileError::None;
     }
-    platform::StartFailure startProgram(std::string_view) override {
+    platform::StartFailure startProgram(const platform::ProgramFile&) override {
         if (script_.sectionOne == SectionOne::Program) throw ScriptEnd{script_.programExitCode};
         return platform::StartFailure::BadFormat;
     }

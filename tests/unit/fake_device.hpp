@@ -100,12 +100,12 @@ public:
         path.append(found->second);
         return platform::DirectoryStatus::Ok;
     }
-    platform::FileError probeProgramFile(std::string_view fullName) override {
-        events.push_back("probe " + std::string(fullName));
+    platform::FileError probeProgramFile(const platform::ProgramFile& file) override {
+        events.push_back("probe " + std::string(file.fullName));
         return probeResult;
     }
-    platform::StartFailure startProgram(std::string_view fullName) override {
-        events.push_back("start " + std::string(fullName));
+    platform::StartFailure startProgram(const platform::ProgramFile& file) override {
+        events.push_back("start " + std::string(file.fullName));
         return startResult;
     }
     void writeOutput(std::string_view text) override {

@@ -139,6 +139,43 @@ TEST(FullNameLength, ADeepLinuxDirectoryIsNoBadFileName) {
     EXPECT_TRUE(built.name.view().ends_with("\\TOLVARE.EXE"));
 }
 
+// Whether the name stands for the current directory itself, which a platform with
+// names of its own looks in directly.
+struct WhereCase {
+    const char* typed;
+    bool inCurrentDirectory;
+};
+
+class CurrentDirectoryOf : public ::testing::TestWithParam<WhereCase> {};
+
+TEST_P(CurrentDirectoryOf, IsToldApartFromEveryOtherPlace) {
+    FakeDevice device;
+    device.directories = {{'C', "/TUTOR/DOS"}, {'A', "\\"}};
+    leaving::BuiltName built = leaving::buildFullName(GetParam().typed, device);
+    ASSERT_TRUE(built.ok) << leaving::reportText(built.problem);
+    EXPECT_EQ(built.inCurrentDirectory, GetParam().inCurrentDirectory)
+        << std::string(built.name.view());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CurrentDirectoryOf,
+    ::testing::Values(WhereCase{"TOLVARE", true}, WhereCase{"c:tolvare", true},
+                      WhereCase{".\\tolvare", true}, WhereCase{"sub\\..\\tolvare", true},
+                      WhereCase{"sub\\tolvare", false}, WhereCase{"..\\dos\\tolvare", false},
+                      WhereCase{"\\tutor\\dos\\tolvare", false}, WhereCase{"a:tolvare", false}),
+    [](const auto& test) { return testing_support::nameOf(test.param.typed); });
+
+// The system names the current directory itself: its parts are copied, never taken
+// as steps up or along, whatever they hold.
+TEST(FullNameOf, TheCurrentDirectoryIsTakenAsTheSystemGivesIt) {
+    FakeDevice device;
+    device.directories = {{'C', "/home/x\\..\\..\\etc//a\\."}};
+    leaving::BuiltName built = leaving::buildFullName("TOLVARE", device);
+    ASSERT_TRUE(built.ok);
+    EXPECT_EQ(std::string(built.name.view()), R"(C:\HOME\X\..\..\ETC\A\.\TOLVARE.EXE)");
+    EXPECT_TRUE(built.inCurrentDirectory);
+}
+
 TEST(ReportText, IsTheSystemsWording) {
     EXPECT_EQ(leaving::reportText(Report::FileNotFound), "File not found");
     EXPECT_EQ(leaving::reportText(Report::PathFileAccessError), "Path/File access error");

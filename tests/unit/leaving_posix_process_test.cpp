@@ -69,7 +69,8 @@ TEST_F(PosixProgramFiles, AnyCaseOfTheNameIsFound) {
     auto found = locateDosName(here("TOLVARE.EXE"));
     ASSERT_EQ(found.error, 0);
     EXPECT_EQ(found.path, dir_ + "/Tolvare.Exe");
-    EXPECT_EQ(processServices().probeProgramFile(here("TOLVARE.EXE")), platform::FileError::None);
+    EXPECT_EQ(processServices().probeProgramFile({here("TOLVARE.EXE"), true}),
+              platform::FileError::None);
 }
 
 // Of several names that differ only in case the same one is taken every time, and a
@@ -87,9 +88,10 @@ TEST_F(PosixProgramFiles, TheChoiceAmongCaseVariantsIsFixed) {
 // (without hanging on it), a file this user may read but not run.
 TEST_F(PosixProgramFiles, AFifoOrAFileThatCannotBeRunIsRefusedAtTheProbe) {
     ASSERT_EQ(mkfifo((dir_ + "/PIPE.EXE").c_str(), 0644), 0);
-    EXPECT_EQ(processServices().probeProgramFile(here("PIPE.EXE")), platform::FileError::NotFound);
+    EXPECT_EQ(processServices().probeProgramFile({here("PIPE.EXE"), true}),
+              platform::FileError::NotFound);
     writeFile(dir_ + "/READONLY.EXE", "#!/bin/sh\n", fs::perms(0644));
-    EXPECT_EQ(processServices().probeProgramFile(here("READONLY.EXE")),
+    EXPECT_EQ(processServices().probeProgramFile({here("READONLY.EXE"), true}),
               platform::FileError::AccessDenied);
 }
 
@@ -97,7 +99,7 @@ TEST_F(PosixProgramFiles, OnlyTheCurrentDirectoryIsLookedIn) {
     fs::create_directory(dir_ + "/bin");
     writeFile(dir_ + "/bin/TOLVARE.EXE", "elsewhere");
     EXPECT_EQ(locateDosName(here("TOLVARE.EXE")).error, ENOENT);
-    EXPECT_EQ(processServices().probeProgramFile(here("TOLVARE.EXE")),
+    EXPECT_EQ(processServices().probeProgramFile({here("TOLVARE.EXE"), true}),
               platform::FileError::NotFound);
 }
 
@@ -113,7 +115,7 @@ TEST_F(PosixProgramFiles, OtherDirectoriesAreFollowedFromTheRootInAnyCase) {
 
 TEST_F(PosixProgramFiles, ADirectoryOfThatNameIsNoProgramFile) {
     fs::create_directory(dir_ + "/TOLVARE.EXE");
-    EXPECT_EQ(processServices().probeProgramFile(here("TOLVARE.EXE")),
+    EXPECT_EQ(processServices().probeProgramFile({here("TOLVARE.EXE"), true}),
               platform::FileError::NotFound);
 }
 
@@ -129,7 +131,7 @@ TEST_F(PosixProgramFiles, StartRunsTheFileOrSaysWhyNot) {
     writeFile(dir_ + "/OK.EXE", "#!/bin/sh\nexit 42\n", fs::perms(0755));
     writeFile(dir_ + "/TEXT.EXE", "just words, no program\n", fs::perms(0755));
     auto start = [](const std::string& name) {
-        std::_Exit(static_cast<int>(processServices().startProgram(name)));
+        std::_Exit(static_cast<int>(processServices().startProgram({name, true})));
     };
     EXPECT_EXIT(start(here("OK.EXE")), ::testing::ExitedWithCode(42), "");
     EXPECT_EXIT(start(here("TEXT.EXE")),
@@ -181,7 +183,8 @@ TEST_P(ProbedFileRuns, WhateverBecomesOfItsNameAfterTheProbe) {
         char* commandLine[] = {const_cast<char*>("sectiii"), const_cast<char*>("-c"),
                                const_cast<char*>("exit 42")};
         platform::posix::setCommandLine(3, commandLine);
-        if (processServices().probeProgramFile(name) != platform::FileError::None) std::_Exit(99);
+        if (processServices().probeProgramFile({name, true}) != platform::FileError::None)
+            std::_Exit(99);
         switch (c.swap) {
             case Swap::Nothing:
                 break;
@@ -196,7 +199,7 @@ TEST_P(ProbedFileRuns, WhateverBecomesOfItsNameAfterTheProbe) {
                 break;
         }
         processServices().closeAllFiles();  // as the restore before the start does
-        std::_Exit(100 + static_cast<int>(processServices().startProgram(name)));
+        std::_Exit(100 + static_cast<int>(processServices().startProgram({name, true})));
     };
     EXPECT_EXIT(probeSwapAndStart(), ::testing::ExitedWithCode(c.exitCode), "");
 }

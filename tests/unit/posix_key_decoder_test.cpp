@@ -170,7 +170,6 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWholeAndWhatFollowsSurvives) {
         {"\033[99~x", {ch('x')}},                             // unknown number
         {"\033[[Zx", {ch('x')}},                              // Linux console form, unknown letter
         {"\033OZx", {ch('x')}},                               // SS3 and one byte
-        {"\033Oxy", {ch('y')}},                               // keypad in application mode
         {"\033]11;rgb:0000/0000/0000\007x", {ch('x')}},       // OSC ended by BEL
         {"\033]0;a title\033\\x", {ch('x')}},                 // OSC ended by ST
         {"\033P1$r0m\033\\x", {ch('x')}},                     // DCS
@@ -342,6 +341,104 @@ TEST(KeyDecoder, ASequenceCutAcrossADiscardGivesNothing) {
     // With nothing in progress a discard leaves the next key alone.
     decoder.discardPending();
     EXPECT_EQ(decoder.feed('c', Millis{200}), (KeyDecoder::Result{Status::Key, ch('c')}));
+}
+
+// The numeric keypad once keypad-transmit is on (Num Lock off), and st's editing
+// keys while it is not.
+TEST(KeyDecoder, TheKeypadInTransmitModeAndStsPlainInsAndDel) {
+    expectAll({
+        {"\033Op\033Oq\033Or\033Os\033Ot", {ch('0'), ch('1'), ch('2'), ch('3'), ch('4')}},
+        {"\033Ou\033Ov\033Ow\033Ox\033Oy", {ch('5'), ch('6'), ch('7'), ch('8'), ch('9')}},
+        {"\033Oj\033Ok\033Om\033On\033Oo", {ch('*'), ch('+'), ch('-'), ch('.'), ch('/')}},
+        {"\033Ol\033OX\033OM", {ch(','), ch('='), ch(13)}},
+        {"\033[4h\033[P", {ext(scan::Ins), ext(scan::Del)}},
+        // A modified F1 is still F1, though st's Del ends in the same letter.
+        {"\033[1;2P\033[1;5S", {ext(scan::F1), ext(scan::F4)}},
+    });
+}
+
+// A program before us may have left mouse reporting on: a click must neither type
+// its coordinates nor act, in whatever encoding it comes.
+TEST(KeyDecoder, MouseReportsOfEveryEncodingAreSwallowedWhole) {
+    expectAll({
+        {"\033[M !!x", {ch('x')}},         // X10 and normal tracking: a press at 1,1
+        {"\033[M#!!x", {ch('x')}},         // its release
+        {"\033[M \xc2\x80!x", {ch('x')}},  // UTF-8 coordinates: column 96
+        {"\033[M \xc2!x", {ch('x')}},      // raw coordinates past 127: column 130
+        {"\033[M !\xdf", {}},              // the same on the last coordinate
+        {"\033[<0;10;5Mx\033[<0;10;5mx", {ch('x'), ch('x')}},  // SGR, press and release
+        {"\033[<0;800;600Mx", {ch('x')}},                      // SGR pixels
+        {"\033[32;10;5Mx", {ch('x')}},                         // urxvt
+        {"\033[t!!x\033[T!!!!!!x", {ch('x'), ch('x')}},        // highlight tracking
+    });
+}
+
+std::vector<KeyDecoder::Result> resultsOf(KeyDecoder& decoder, std::string_view bytes, Millis at) {
+    std::vector<KeyDecoder::Result> results;
+    for (unsigned char byte : bytes) {
+        KeyDecoder::Result result = decoder.feed(byte, at);
+        if (result.status != Status::NeedMore) results.push_back(result);
+    }
+    return results;
+}
+
+KeyDecoder::Result report(int row, int column) {
+    KeyDecoder::Result result{Status::PositionReport};
+    result.row = row;
+    result.column = column;
+    return result;
+}
+
+TEST(KeyDecoder, APositionReportBelowTheFirstRowIsNoKey) {
+    KeyDecoder decoder;
+    EXPECT_EQ(resultsOf(decoder, "\033[2;5R", Millis{0}),
+              std::vector<KeyDecoder::Result>{report(2, 5)});
+    EXPECT_EQ(resultsOf(decoder, "\033[24;132R", Millis{0}),
+              std::vector<KeyDecoder::Result>{report(24, 132)});
+    // On row 1 it is a modified F3, as xterm sends it; malformed ones are swallowed.
+    EXPECT_EQ(decode("\033[1;5R\033[2;5;1Rx\033[2;R"),
+              (std::vector<KeyEvent>{ext(scan::F3), ch('x')}));
+    // What was typed before a discard goes; the terminal's answer is no keystroke.
+    decoder.feed(0x1B, Millis{1});
+    decoder.discardPending();
+    EXPECT_EQ(resultsOf(decoder, "[2;9R", Millis{2}),
+              std::vector<KeyDecoder::Result>{report(2, 9)});
+}
+
+// An answer that comes in pieces over a slow link: its start waits for the rest
+// while the answer is owed, and is given up as ever once it is not.
+TEST(KeyDecoder, TheStartOfAnOwedReportWaitsUntilItIsDue) {
+    KeyDecoder decoder;
+    decoder.awaitPositionReport(Millis{1000});
+    decoder.feed(0x1B, Millis{0});
+    decoder.feed('[', Millis{0});
+    decoder.feed('2', Millis{0});
+    EXPECT_EQ(decoder.deadline(), Millis{1000});
+    EXPECT_EQ(decoder.expire(Millis{120}), std::nullopt);
+    EXPECT_TRUE(decoder.pending());
+    EXPECT_EQ(resultsOf(decoder, ";5R", Millis{120}),
+              std::vector<KeyDecoder::Result>{report(2, 5)});
+
+    // A key's sequence that cannot be a report waits the ordinary 40 ms.
+    decoder.feed(0x1B, Millis{200});
+    decoder.feed('[', Millis{200});
+    decoder.feed('?', Millis{200});
+    EXPECT_EQ(decoder.deadline(), Millis{240});
+
+    // A lone Esc waits too, and is the Esc key as soon as a byte follows it...
+    decoder.expire(Millis{240});
+    decoder.feed(0x1B, Millis{300});
+    EXPECT_EQ(decoder.expire(Millis{400}), std::nullopt);
+    EXPECT_EQ(decoder.feed('a', Millis{400}), (KeyDecoder::Result{Status::Key, ch(27), ch('a')}));
+    // ...or once the answer is due.
+    decoder.feed(0x1B, Millis{500});
+    EXPECT_EQ(decoder.expire(Millis{1000}), ch(27));
+
+    // Due: the pieces are given up after the ordinary silence.
+    decoder.feed(0x1B, Millis{1100});
+    decoder.feed('[', Millis{1100});
+    EXPECT_EQ(decoder.expire(Millis{1140}), std::nullopt);
+    EXPECT_FALSE(decoder.pending());
 }
 
 }  // namespace

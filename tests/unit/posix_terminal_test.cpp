@@ -142,7 +142,11 @@ TEST(RawModeGuard, EntersRawModeAndRestoresTheModesExactlyOnce) {
         EXPECT_EQ(raw.c_iflag & IXON, 0u);
         EXPECT_NE(raw.c_iflag & ICRNL, 0u);  // Enter typed ahead stays a line end
         EXPECT_EQ(raw.c_cc[VMIN], 1);
-        EXPECT_EQ(pty.readUntil("\033[r"), "\033[?25l\033[?7l\033[r");
+        // Cursor hidden, no autowrap, what other programs may have left on put off
+        // (line drawing, insert and origin modes, mouse reports), whole-screen scrolling.
+        EXPECT_EQ(pty.readUntil("\033[r"),
+                  "\033[?25l\033[?7l\033(B\017\033[4l\033[?6l"
+                  "\033[?9l\033[?1000l\033[?1002l\033[?1003l\033[r");
 
         // Below the last row: the line feed scrolls, in the colours reset before it.
         guard.setLeaveRow(25, true);
@@ -387,11 +391,13 @@ TEST(TerminalType, OnlyAnUnknownOrDumbTerminalIsRefused) {
     }
 }
 
-// What a terminal answers the start-up probe, and so what the renderer may repeat.
+// What a terminal answers the start-up probe, and so what the renderer may repeat
+// and which glyphs it draws.
 struct ProbeCase {
     const char* name;
     std::string answer;  // to the cursor position request
     platform::posix::Repeats repeats;
+    Charset charset = Charset::Utf8;  // ASCII stand-ins where the block is drawn wide
 };
 
 class RepeatProbe : public DeviceOnPty, public ::testing::WithParamInterface<ProbeCase> {};
@@ -400,27 +406,31 @@ constexpr std::string_view kProbe = "\nx\033[2b\u2588\033[4b\033[6n";
 
 TEST_P(RepeatProbe, TheAnswerSaysWhichGlyphsRepeat) {
     const ProbeCase& c = GetParam();
+    device().startProbe();
+    EXPECT_EQ(pty_.drain(), kProbe);
     pty_.type(c.answer);
     ASSERT_TRUE(pty_.inputArrived());
-    device().probeRepeats();
-    EXPECT_EQ(pty_.drain(), kProbe);
-    EXPECT_EQ(device().renderer().traits().repeats, c.repeats);
     EXPECT_EQ(device().nextKey(false), KeyEvent::none()) << "the answer read as a key";
+    EXPECT_EQ(device().renderer().traits().repeats, c.repeats);
+    EXPECT_EQ(device().renderer().traits().charset, c.charset);
 }
 
 // The column the cursor reaches: 3, plus 2 where ASCII repeats, plus 4 where the
 // block does; 4, plus 2, plus 8 where the block is drawn two columns wide.
 INSTANTIATE_TEST_SUITE_P(
     Answers, RepeatProbe,
-    ::testing::Values(
-        ProbeCase{"NothingRepeats", "\033[2;3R", platform::posix::Repeats::None},
-        ProbeCase{"AsciiOnly", "\033[2;5R", platform::posix::Repeats::Ascii},
-        ProbeCase{"EveryGlyph", "\033[2;9R", platform::posix::Repeats::All},
-        ProbeCase{"BlocksButNotAscii", "\033[2;7R", platform::posix::Repeats::None},
-        ProbeCase{"WideBlocksNothingRepeats", "\033[2;4R", platform::posix::Repeats::None},
-        ProbeCase{"WideBlocksAsciiOnly", "\033[2;6R", platform::posix::Repeats::Ascii},
-        ProbeCase{"WideBlocksEveryGlyph", "\033[2;14R", platform::posix::Repeats::All},
-        ProbeCase{"AColumnNoCaseReaches", "\033[2;8R", platform::posix::Repeats::None}),
+    ::testing::Values(ProbeCase{"NothingRepeats", "\033[2;3R", platform::posix::Repeats::None},
+                      ProbeCase{"AsciiOnly", "\033[2;5R", platform::posix::Repeats::Ascii},
+                      ProbeCase{"EveryGlyph", "\033[2;9R", platform::posix::Repeats::All},
+                      ProbeCase{"BlocksButNotAscii", "\033[2;7R", platform::posix::Repeats::None},
+                      ProbeCase{"WideBlocksNothingRepeats", "\033[2;4R",
+                                platform::posix::Repeats::None, Charset::Ascii},
+                      ProbeCase{"WideBlocksAsciiOnly", "\033[2;6R", platform::posix::Repeats::Ascii,
+                                Charset::Ascii},
+                      ProbeCase{"WideBlocksEveryGlyph", "\033[2;14R",
+                                platform::posix::Repeats::Ascii, Charset::Ascii},
+                      ProbeCase{"AColumnNoCaseReaches", "\033[2;8R",
+                                platform::posix::Repeats::None}),
     testing_support::byName);
 
 // Keys typed while the answer is awaited come in the order typed, and an answer
@@ -431,28 +441,52 @@ TEST_F(DeviceOnPty, KeysTypedWhileTheProbeWaitsAreKeptInOrder) {
         pty_.type("ab\033[2;");
         pty_.type("9Rc");
     });
-    device().probeRepeats();
-    terminal.join();
-    EXPECT_EQ(device().renderer().traits().repeats, platform::posix::Repeats::All);
+    device().startProbe();
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('a'));
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('b'));
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('c'));
+    terminal.join();
     EXPECT_EQ(device().nextKey(false), KeyEvent::none());
+    EXPECT_EQ(device().renderer().traits().repeats, platform::posix::Repeats::All);
 }
 
-// A terminal that does not answer gets no REP once the wait is over (the clock
-// here runs a second a look), and its answer coming after is no key.
-TEST_F(DeviceOnPty, ATerminalThatDoesNotAnswerGetsNoRepeats) {
+// The start does not wait for a terminal that does not answer (the clock here runs
+// a second a look), and an answer that comes long after is still taken, no key.
+TEST_F(DeviceOnPty, AnAnswerIsTakenWheneverItComes) {
     platform::posix::Millis now{0};
     clock_ = [&now] { return now += std::chrono::seconds(1); };
-    pty_.type("q");
-    ASSERT_TRUE(pty_.inputArrived());
-    device().probeRepeats();
+    device().startProbe();
+    EXPECT_EQ(pty_.drain(), kProbe);
     EXPECT_EQ(device().renderer().traits().repeats, platform::posix::Repeats::None);
     clock_ = nullptr;
-    pty_.type("\033[2;9R");
+    pty_.type("q\033[2;9R");
     EXPECT_EQ(device().nextKey(true), KeyEvent::character('q'));
     EXPECT_EQ(device().nextKey(false), KeyEvent::none());
+    EXPECT_EQ(device().renderer().traits().repeats, platform::posix::Repeats::All);
+}
+
+// Keys typed ahead of the start stay ahead of the answer: the probe waits until
+// they have been read, and then draws over the screen, which is drawn again.
+TEST_F(DeviceOnPty, KeysTypedAheadPutTheProbeOffUntilTheyAreRead) {
+    posix_testing::Emulator emulator(25, 80);
+    pty_.type("q");
+    ASSERT_TRUE(pty_.inputArrived());
+    device().startProbe();
+    EXPECT_EQ(pty_.drain(), "");
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character('q'));
+    console::Screen s = posix_testing::pattern();
+    device().present(s);
+    emulator.feed(pty_.drain());
+    std::thread terminal([this] {
+        pty_.readUntil("\033[6n");
+        pty_.type("\033[2;9Rk");
+    });
+    EXPECT_EQ(device().nextKey(true), KeyEvent::character('k'));
+    terminal.join();
+    std::string sent = pty_.drain();
+    emulator.feed(sent);
+    EXPECT_EQ(device().renderer().traits().repeats, platform::posix::Repeats::All);
+    EXPECT_EQ(posix_testing::differences(emulator, s, Charset::Utf8), "");
 }
 
 }  // namespace

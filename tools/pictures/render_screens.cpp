@@ -42,10 +42,10 @@ public:
         path = platform::DirectoryText{"\\TUTOR"};
         return platform::DirectoryStatus::Ok;
     }
-    platform::FileError probeProgramFile(std::string_view) override {
+    platform::FileError probeProgramFile(const platform::ProgramFile&) override {
         return platform::FileError::NotFound;
     }
-    platform::StartFailure startProgram(std::string_view) override {
+    platform::StartFailure startProgram(const platform::ProgramFile&) override {
         return platform::StartFailure::Other;
     }
     void writeOutput(std::string_view) override {}
