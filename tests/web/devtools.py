@@ -283,10 +283,11 @@ class Browser:
         self.call("Page.navigate", url=url)
         self.wait_event("Page.loadEventFired")
 
-    def screenshot(self, x, y, width, height):
-        """The page's device pixels in a rectangle given in CSS pixels, as PNG bytes."""
+    def screenshot(self, x, y, width, height, scale=1):
+        """The page's device pixels in a rectangle given in CSS pixels, as PNG bytes;
+        `scale` below 1 shrinks the picture."""
         shot = self.call("Page.captureScreenshot", format="png",
-                         clip=dict(x=x, y=y, width=width, height=height, scale=1))
+                         clip=dict(x=x, y=y, width=width, height=height, scale=scale))
         return base64.b64decode(shot["data"])
 
     def key(self, key, code="", vk=0, text="", modifiers=0):

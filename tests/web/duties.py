@@ -20,6 +20,9 @@ FAST_DEADLINES = """(() => {
 })();"""
 
 
+PICTURE = (736, 416)  # the screen and its border, at a scale of 1
+
+
 @dataclass
 class Page:
     browser: object
@@ -94,6 +97,57 @@ def check_picture(t, stem, width, height, ratio, scale, keys=()):
         raise AssertionError(f"{name} differs from the model's picture: {problem} (both kept in {t.keep})")
 
 
+def cell_colours(rows, left, top, scale):
+    """The mean colour of each text cell of a picture (RGB rows) whose border's corner
+    lies at (left, top) and whose pixels are `scale` of the screen's; the cells' edges
+    are left out, where a smooth scale blends neighbours."""
+    out = []
+    for r in range(model_picture.ROWS):
+        for c in range(model_picture.COLUMNS):
+            x0 = left + (model_picture.OVERSCAN + c * model_picture.CELL_WIDTH) * scale
+            y0 = top + (model_picture.OVERSCAN + r * model_picture.CELL_HEIGHT) * scale
+            xs = range(int(x0 + 1), int(x0 + model_picture.CELL_WIDTH * scale - 1))
+            ys = range(int(y0 + 1), int(y0 + model_picture.CELL_HEIGHT * scale - 1))
+            sums, n = [0, 0, 0], len(xs) * len(ys)
+            for y in ys:
+                row = rows[y]
+                for x in xs:
+                    for k in range(3):
+                        sums[k] += row[3 * x + k]
+            out.append(tuple(v / n for v in sums))
+    return out
+
+
+def check_smooth_picture(t, stem, width, height, ratio):
+    """Where no whole multiple fills the window, the picture is the model's, scaled
+    smoothly to fit: every cell in its place with its colours (its mean colour as the
+    model's, give or take the blending of a smooth scale)."""
+    browser = t.browser
+    browser.resize(width, height, ratio)
+    if open_page(browser, t.site, "?blink=0") != "waiting":
+        raise AssertionError("no menu")
+    if browser.js("sectiii.crisp"):
+        raise AssertionError(f"window {width}x{height} at {ratio}: a whole multiple, not a smooth scale")
+    place = browser.js("sectiii.placement")
+    row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
+    cursor = (int(row), int(column), shape) if shown == "1" else None
+    expected = model_picture.draw(t.font, stem.with_suffix(".bin").read_bytes(), cursor,
+                                  int(stem.with_suffix(".border").read_text()))
+    # Only the picture's part of the window is taken (a smaller picture to read).
+    box = box_of(browser, "#box")
+    x, y = int(box["left"]), int(box["top"])
+    actual = model_picture.read_png(browser.screenshot(x, y, int(box["right"] + 1) - x, int(box["bottom"] + 1) - y))
+    want = cell_colours(expected, 0, 0, 1)
+    got = cell_colours(actual, place["left"] - round(x * ratio), place["top"] - round(y * ratio),
+                       place["width"] / PICTURE[0])
+    far = [(i // COLUMNS + 1, i % COLUMNS + 1, w, g) for i, (w, g) in enumerate(zip(want, got))
+           if max(abs(a - b) for a, b in zip(w, g)) > 32]
+    if far:
+        model_picture.write_png(t.keep / f"smooth-{width}x{height}-page.png", actual)
+        raise AssertionError(f"{len(far)} cells differ in colour from the model's, first (row, column, "
+                             f"expected, got): {far[:3]} (the page kept in {t.keep})")
+
+
 # --- the fit ---
 
 # Windows as visitors have them: (width, height, device pixels a CSS pixel, a phone's).
@@ -101,9 +155,6 @@ def check_picture(t, stem, width, height, ratio, scale, keys=()):
 FITS = [(1280, 720, 1, False), (1366, 657, 1, False), (640, 360, 2, False), (600, 400, 1, False),
         (390, 844, 3, True), (844, 390, 3, True), (1920, 1080, 1, False), (320, 568, 2, True),
         (1000, 700, 1.75, False)]
-PICTURE = (736, 416)  # the screen and its border, at a scale of 1
-
-
 def check_fit(t):
     """In every window the screen is wholly visible and fills at least 85% of the
     room's width or height; where a whole multiple of device pixels fills that
@@ -142,13 +193,18 @@ def check_fit(t):
         if got["crisp"] != fills or (fills and got["scale"] != whole):
             wrong.append(f"{name}: crisp {got['crisp']} at scale {got['scale']}, expected "
                          f"{'a whole multiple of ' + str(whole) if fills else 'a smooth scale'}")
-        # The canvas's pixels are the device pixels it covers, one for one.
+        # A whole multiple: the canvas's pixels are the device pixels it covers, one
+        # for one. A smooth scale: the canvas holds the picture crisp at the multiple
+        # above, for the browser to scale down.
         c_left, c_top, c_right, c_bottom = got["canvasBox"]
         device = [(c_right - c_left) * ratio, (c_bottom - c_top) * ratio]
-        if any(abs(d - round(d)) > 1e-6 for d in device) or got["canvas"] != [round(d) for d in device]:
+        if fills and (any(abs(d - round(d)) > 1e-6 for d in device) or got["canvas"] != [round(d) for d in device]):
             wrong.append(f"{name}: the canvas holds {got['canvas']} pixels for {device} device pixels")
         if fills and got["picture"] != [whole * PICTURE[0], whole * PICTURE[1]]:
             wrong.append(f"{name}: the picture is {got['picture']}, not {whole} times {PICTURE}")
+        above = [(whole + 1) * PICTURE[0], (whole + 1) * PICTURE[1]]
+        if not fills and got["canvas"] != above:
+            wrong.append(f"{name}: scaled smoothly from {got['canvas']} pixels, not from {above}")
         text = got["text"]
         if not (left - slack <= text[0] and text[2] <= right + slack and text[2] - text[0] > 0.9 * (right - left)):
             wrong.append(f"{name}: the screen's text {text} does not lie over the picture {got['screen']}")

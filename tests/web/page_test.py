@@ -44,6 +44,9 @@ def chromium_cases(t):
         ("menu picture, scale 2 on a screen of 1.5 pixels a point", lambda: picture(t, menu, 1000, 700, 1.5, 2)),
         ("menu picture, scale 2 on a screen of 1.75 pixels a point", lambda: picture(t, menu, 860, 530, 1.75, 2)),
         ("menu picture, scale 3 on a screen of 3 pixels a point", lambda: picture(t, menu, 800, 500, 3, 3)),
+        ("menu picture, smoothly scaled to a 1280x720 window",
+         lambda: duties.check_smooth_picture(t, menu, 1280, 720, 1)),
+        ("menu picture, smoothly scaled on a phone", lambda: duties.check_smooth_picture(t, menu, 390, 844, 3)),
         # Double lines and their corners, with and without the 9th column.
         ("exit screen picture", lambda: picture(t, t.dump / "choice-4" / "last", 800, 600, 1, 1,
                                                 ("char 52", "char 13"))),

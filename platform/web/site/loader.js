@@ -197,11 +197,13 @@ const SectIII = (() => {
   }
 
   // The screen as the VGA draws it, in a picture of its own pixels with the border
-  // (`backing`), shown at the size that fits the tube: a whole multiple of device
+  // (`image`), shown at the size that fits the tube: a whole multiple of device
   // pixels wherever one fills enough of it, else a smooth downscale of a crisp whole
-  // multiple. The canvas covers the tube in whole CSS and device pixels and holds
-  // one pixel for each device pixel, so that no column or row is lost at any ratio;
-  // `box` lies over the picture, for the text and messages laid on it.
+  // multiple. For a whole multiple the canvas covers the tube in whole CSS and
+  // device pixels and holds one pixel for each device pixel, so that no column or
+  // row is lost at any ratio; for a downscale it holds the picture at the multiple
+  // above, and the browser scales it smoothly. `box` lies over the picture, for the
+  // text and messages laid on it.
   class TextScreen {
     constructor(canvas, box, tube) {
       this.canvas = canvas;
@@ -209,14 +211,9 @@ const SectIII = (() => {
       this.tube = tube;
       this.blink = true;
       this.output = canvas.getContext("2d", { alpha: false });
-      this.backing = document.createElement("canvas");
-      this.backing.width = FULL_WIDTH;
-      this.backing.height = FULL_HEIGHT;
-      this.context = this.backing.getContext("2d", { alpha: false });
-      this.image = this.context.createImageData(FULL_WIDTH, FULL_HEIGHT);
+      this.image = new ImageData(FULL_WIDTH, FULL_HEIGHT);
       this.pixels = new Uint32Array(this.image.data.buffer);
       this.colours = PALETTE.map((c) => (0xFF000000 | (c & 0xFF) << 16 | (c & 0xFF00) | c >>> 16) >>> 0);
-      this.crisp = null;  // the picture at a whole multiple, for a smooth downscale
       this.font = new Uint8Array(256 * CELL_HEIGHT);
       this.cells = new Uint8Array(COLUMNS * ROWS * 2);
       this.cursor = { row: 1, column: 1, mode: 0 };
@@ -270,17 +267,32 @@ const SectIII = (() => {
       const top = across / FULL_WIDTH < down / FULL_HEIGHT ? 0 : Math.floor((down - height) / 2);
       this.place = { left, top, width, height };
       this.ratio = ratio;
-      const step = pixelStep(ratio);
-      const cssWidth = Math.ceil(room.width / step - 1e-6) * step, cssHeight = Math.ceil(room.height / step - 1e-6) * step;
-      this.canvas.style.width = `${cssWidth}px`;
-      this.canvas.style.height = `${cssHeight}px`;
+      const canvas = this.canvas.style;
+      let backingWidth, backingHeight;
+      if (this.layout.crisp) {
+        this.multiple = whole;
+        this.origin = { x: left, y: top };
+        const step = pixelStep(ratio);
+        const cssWidth = Math.ceil(room.width / step - 1e-6) * step;
+        const cssHeight = Math.ceil(room.height / step - 1e-6) * step;
+        Object.assign(canvas, { left: "0", top: "0", width: `${cssWidth}px`, height: `${cssHeight}px` });
+        backingWidth = Math.round(cssWidth * ratio);
+        backingHeight = Math.round(cssHeight * ratio);
+      } else {
+        this.multiple = Math.max(1, Math.ceil(fits - 1e-9));
+        this.origin = { x: 0, y: 0 };
+        Object.assign(canvas, { left: `${left / ratio}px`, top: `${top / ratio}px`,
+                                width: `${width / ratio}px`, height: `${height / ratio}px` });
+        backingWidth = FULL_WIDTH * this.multiple;
+        backingHeight = FULL_HEIGHT * this.multiple;
+      }
+      this.canvas.classList.toggle("smooth", !this.layout.crisp);
       const style = this.box.style;
       this.box.classList.add("placed");
       style.left = `${left / ratio}px`;
       style.top = `${top / ratio}px`;
       style.width = `${width / ratio}px`;
       style.height = `${height / ratio}px`;
-      const backingWidth = Math.round(cssWidth * ratio), backingHeight = Math.round(cssHeight * ratio);
       if (this.canvas.width !== backingWidth || this.canvas.height !== backingHeight) {
         this.canvas.width = backingWidth;
         this.canvas.height = backingHeight;
@@ -289,59 +301,34 @@ const SectIII = (() => {
       this.onPlaced();
     }
 
-    // Where the picture's pixel (0, 0) lies on the canvas, and canvas pixels per
-    // picture pixel.
-    mapping() {
-      const p = this.place;
-      return { x: p.left, y: p.top, sx: p.width / FULL_WIDTH, sy: p.height / FULL_HEIGHT };
-    }
-
     // The text cells' place in the box, in CSS pixels: for the text laid over them.
     cellBox() {
-      const m = this.mapping(), r = this.ratio;
-      return { left: OVERSCAN * m.sx / r, top: OVERSCAN * m.sy / r,
-               width: CELL_WIDTH * m.sx / r, height: CELL_HEIGHT * m.sy / r };
+      const p = this.place, sx = p.width / FULL_WIDTH / this.ratio, sy = p.height / FULL_HEIGHT / this.ratio;
+      return { left: OVERSCAN * sx, top: OVERSCAN * sy, width: CELL_WIDTH * sx, height: CELL_HEIGHT * sy };
     }
 
-    // Puts a rectangle of the picture on the canvas.
+    // Puts a rectangle of the picture on the canvas, each pixel as a square of the
+    // multiple's side.
     paint(x0, y0, x1, y1) {
-      const out = this.output, m = this.mapping();
-      if (this.layout.crisp) {
-        out.imageSmoothingEnabled = false;
-        out.drawImage(this.backing, x0, y0, x1 - x0, y1 - y0, m.x + x0 * m.sx, m.y + y0 * m.sy,
-                      (x1 - x0) * m.sx, (y1 - y0) * m.sy);
+      const k = this.multiple, { x, y } = this.origin;
+      if (k === 1) {
+        this.output.putImageData(this.image, x, y, x0, y0, x1 - x0, y1 - y0);
         return;
       }
-      // Drawn whole, and kept to the rectangle by a clip: a part drawn alone would
-      // be smoothed against nothing at its edges.
-      const multiple = Math.max(1, Math.ceil(m.sx - 1e-9));
-      let source = this.backing;
-      if (multiple > 1) {
-        if (!this.crisp || this.crisp.width !== FULL_WIDTH * multiple) {
-          this.crisp = document.createElement("canvas");
-          this.crisp.width = FULL_WIDTH * multiple;
-          this.crisp.height = FULL_HEIGHT * multiple;
-          [x0, y0, x1, y1] = [0, 0, FULL_WIDTH, FULL_HEIGHT];
+      const width = (x1 - x0) * k, height = (y1 - y0) * k;
+      const scaled = new ImageData(width, height), out = new Uint32Array(scaled.data.buffer);
+      for (let row = 0; row < y1 - y0; row++) {
+        const from = (y0 + row) * FULL_WIDTH + x0, to = row * k * width;
+        for (let column = 0, at = to; column < x1 - x0; column++, at += k) {
+          out.fill(this.pixels[from + column], at, at + k);
         }
-        const crisp = this.crisp.getContext("2d", { alpha: false });
-        crisp.imageSmoothingEnabled = false;
-        crisp.drawImage(this.backing, x0, y0, x1 - x0, y1 - y0, x0 * multiple, y0 * multiple,
-                        (x1 - x0) * multiple, (y1 - y0) * multiple);
-        source = this.crisp;
+        for (let copy = 1; copy < k; copy++) out.copyWithin(to + copy * width, to, to + width);
       }
-      const left = Math.floor(m.x + x0 * m.sx) - 1, top = Math.floor(m.y + y0 * m.sy) - 1;
-      out.save();
-      out.beginPath();
-      out.rect(left, top, Math.ceil(m.x + x1 * m.sx) + 1 - left, Math.ceil(m.y + y1 * m.sy) + 1 - top);
-      out.clip();
-      out.imageSmoothingEnabled = true;
-      out.imageSmoothingQuality = "high";
-      out.drawImage(source, m.x, m.y, this.place.width, this.place.height);
-      out.restore();
+      this.output.putImageData(scaled, x + x0 * k, y + y0 * k);
     }
 
     paintAll() {
-      this.flush();
+      this.dirty = null;
       this.output.fillStyle = CSS_COLOURS[this.border];
       this.output.fillRect(0, 0, this.canvas.width, this.canvas.height);
       this.paint(0, 0, FULL_WIDTH, FULL_HEIGHT);
@@ -396,7 +383,6 @@ const SectIII = (() => {
       if (!this.dirty) return;
       const [x0, y0, x1, y1] = this.dirty;
       this.dirty = null;
-      this.context.putImageData(this.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
       this.paint(x0, y0, x1, y1);
     }
 
@@ -957,9 +943,9 @@ const SectIII = (() => {
       get crisp() { return screen.layout.crisp; },
       // Where the picture (the border included) lies in the window, in device pixels.
       get placement() {
-        const box = options.canvas.getBoundingClientRect(), m = screen.mapping();
-        return { left: Math.round(box.left * screen.ratio) + m.x, top: Math.round(box.top * screen.ratio) + m.y,
-                 width: FULL_WIDTH * m.sx, height: FULL_HEIGHT * m.sy };
+        const tube = options.tube.getBoundingClientRect(), p = screen.place;
+        return { left: Math.round(tube.left * screen.ratio) + p.left, top: Math.round(tube.top * screen.ratio) + p.top,
+                 width: p.width, height: p.height };
       },
       get blinking() { return screen.timer !== null; },  // whether a blink timer runs
       get audio() { return audio && { state: audio.state, sounding }; },  // null before a key
