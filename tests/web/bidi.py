@@ -5,22 +5,15 @@ Needs the websocket module (Debian: python3-websocket, for Debian's python3).
 `bidi.py --probe` starts Firefox headless and asks it over BiDi whether it is ready:
 what the test dependencies' installer checks.
 """
-import contextlib
 import json
 import os
 import shutil
-import signal
-import subprocess
 import sys
-import tempfile
-import time
 from pathlib import Path
 
-try:
-    import websocket
-except ImportError as error:  # say what to install instead of a bare traceback
-    raise SystemExit(f"{error}: the browser tests need Debian's python3 with python3-websocket "
-                     "(make deps installs it)")
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import devtools  # noqa: E402 - it says what to install when websocket is missing
+import websocket  # noqa: E402
 
 # Firefox keeps off the network and quiet: no updates, studies, reports or checks.
 PREFERENCES = {
@@ -53,23 +46,14 @@ def find_firefox(setting=None):
     raise SystemExit("no firefox found: install Debian's firefox-esr or set SECTIII_FIREFOX")
 
 
-class Browser:
+class Browser(devtools.HeadlessBrowser):
     """One headless Firefox with one page, driven over WebDriver BiDi."""
 
-    name = "Firefox"
+    name = "firefox"
 
     def __init__(self, firefox, width=800, height=600, timeout=30.0):
-        self.profile = tempfile.mkdtemp(prefix="sectiii-firefox-")
-        Path(self.profile, "user.js").write_text(
-            "".join(f"user_pref({json.dumps(k)}, {json.dumps(v)});\n" for k, v in PREFERENCES.items()))
-        # A process group of its own, so that its helpers go with it on closing.
-        self.process = subprocess.Popen(
-            [firefox, "--headless", "--no-remote", "--profile", self.profile, "--remote-debugging-port=0",
-             "about:blank"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        self.timeout = timeout
-        self.events = []
-        self.next_id = 0
+        self._launch([firefox, "--headless", "--no-remote", "--profile", "{profile}", "--remote-debugging-port=0",
+                      "about:blank"], "sectiii-firefox-", timeout, prepare=self._prepare)
         try:
             self._connect()
             self.call("session.new", capabilities={})
@@ -80,57 +64,23 @@ class Browser:
             self.close()
             raise
 
+    @staticmethod
+    def _prepare(profile):
+        profile.joinpath("user.js").write_text(
+            "".join(f"user_pref({json.dumps(k)}, {json.dumps(v)});\n" for k, v in PREFERENCES.items()))
+
     def _connect(self):
         # Firefox tells the port it chose in the profile.
         told = Path(self.profile) / "WebDriverBiDiServer.json"
-        deadline = time.monotonic() + self.timeout
-        while True:
-            with contextlib.suppress(OSError, ValueError, KeyError):
-                port = json.loads(told.read_text())["ws_port"]
-                break
-            if self.process.poll() is not None:
-                raise RuntimeError(f"firefox exited with {self.process.returncode} at start")
-            if time.monotonic() > deadline:
-                raise TimeoutError("firefox did not open its WebDriver BiDi port")
-            time.sleep(0.02)
+        port = self._wait_for(lambda: json.loads(told.read_text())["ws_port"], "its WebDriver BiDi port")
         self.ws = websocket.create_connection(f"ws://127.0.0.1:{port}/session", timeout=self.timeout,
                                               suppress_origin=True)
 
-    def close(self):
-        with contextlib.suppress(Exception):
-            self.ws.close()
-        for stop in (signal.SIGTERM, signal.SIGKILL):
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.process.pid, stop)
-            try:
-                self.process.wait(10)
-                break
-            except subprocess.TimeoutExpired:
-                continue
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
     # --- the protocol ---
 
-    def call(self, method, timeout=None, **params):
-        self.next_id += 1
-        wanted = self.next_id
-        self.ws.send(json.dumps({"id": wanted, "method": method, "params": params}))
-        deadline = time.monotonic() + (timeout or self.timeout)
-        while True:
-            self.ws.settimeout(max(0.01, deadline - time.monotonic()))
-            message = json.loads(self.ws.recv())
-            if message.get("id") == wanted:
-                if message.get("type") == "error":
-                    raise RuntimeError(f"{method}: {message.get('error')}: {message.get('message')}")
-                return message["result"]
-            if message.get("type") == "event":
-                self.events.append(message)
+    @staticmethod
+    def _error(reply):
+        return reply.get("type") == "error" and f"{reply.get('error')}: {reply.get('message')}"
 
     def js(self, expression, timeout=None):
         """The value of a JavaScript expression; a promise is awaited. Values come

@@ -134,45 +134,37 @@ def serve(folder, rules=None):
         server.server_close()
 
 
-class Browser:
-    """One headless Chromium with one page, driven over DevTools."""
+class HeadlessBrowser:
+    """A browser in a process group of its own, with a profile of its own, both gone
+    on closing; what Chromium's and Firefox's drivers share."""
 
-    def __init__(self, chromium, width=800, height=600, scale=1, timeout=30.0):
-        self.profile = tempfile.mkdtemp(prefix="sectiii-chromium-")
-        flags = CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}", f"--window-size={width},{height}"]
-        if os.geteuid() == 0:  # Chromium's sandbox refuses to run as root
-            flags.append("--no-sandbox")
-        # A process group of its own, so that its helpers go with it on closing.
-        self.process = subprocess.Popen([chromium, *flags, "about:blank"], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        start_new_session=True)
+    def _launch(self, command, profile_prefix, timeout, prepare=lambda profile: None):
+        """Starts `command`, where {profile} stands for a new profile's folder, after
+        `prepare(folder)`."""
+        self.profile = tempfile.mkdtemp(prefix=profile_prefix)
+        prepare(Path(self.profile))
         self.timeout = timeout
         self.events = []
         self.next_id = 0
-        try:
-            self._connect()
-            self.call("Page.enable")
-            self.call("Runtime.enable")
-            self.call("Log.enable")
-            self.resize(width, height, scale)
-        except BaseException:
-            self.close()
-            raise
+        self.ws = None
+        # A process group of its own, so that its helpers go with it on closing.
+        self.process = subprocess.Popen([c.replace("{profile}", self.profile) for c in command],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
 
-    def _connect(self):
-        active = Path(self.profile) / "DevToolsActivePort"
+    def _wait_for(self, ready, what):
+        """The first true value of `ready()` as the browser starts; `what` it opens."""
         deadline = time.monotonic() + self.timeout
-        while not (active.exists() and active.read_text().count("\n") >= 1):
+        while True:
+            with contextlib.suppress(OSError, ValueError, KeyError, IndexError):
+                value = ready()
+                if value:
+                    return value
             if self.process.poll() is not None:
-                raise RuntimeError(f"chromium exited with {self.process.returncode} at start")
+                raise RuntimeError(f"{self.name} exited with {self.process.returncode} at start")
             if time.monotonic() > deadline:
-                raise TimeoutError("chromium did not open its DevTools port")
+                raise TimeoutError(f"{self.name} did not open {what}")
             time.sleep(0.02)
-        port = int(active.read_text().split()[0])
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=self.timeout) as r:
-            page = next(t for t in json.load(r) if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=self.timeout,
-                                              suppress_origin=True)
 
     def close(self):
         with contextlib.suppress(Exception):
@@ -193,7 +185,8 @@ class Browser:
     def __exit__(self, *exc):
         self.close()
 
-    # --- the protocol ---
+    # Both speak JSON over a websocket: a command and its reply share an id; events
+    # come between, and are kept.
 
     def _receive(self, deadline):
         self.ws.settimeout(max(0.01, deadline - time.monotonic()))
@@ -210,9 +203,46 @@ class Browser:
         while True:
             message = self._receive(deadline)
             if message.get("id") == wanted:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
+                error = self._error(message)
+                if error:
+                    raise RuntimeError(f"{method}: {error}")
                 return message["result"]
+
+
+class Browser(HeadlessBrowser):
+    """One headless Chromium with one page, driven over DevTools."""
+
+    name = "chromium"
+
+    def __init__(self, chromium, width=800, height=600, scale=1, timeout=30.0):
+        flags = CHROMIUM_FLAGS + ["--user-data-dir={profile}", f"--window-size={width},{height}"]
+        if os.geteuid() == 0:  # Chromium's sandbox refuses to run as root
+            flags.append("--no-sandbox")
+        self._launch([chromium, *flags, "about:blank"], "sectiii-chromium-", timeout)
+        try:
+            self._connect()
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+            self.call("Log.enable")
+            self.resize(width, height, scale)
+        except BaseException:
+            self.close()
+            raise
+
+    def _connect(self):
+        active = Path(self.profile) / "DevToolsActivePort"
+        port = self._wait_for(lambda: active.read_text().count("\n") >= 1 and int(active.read_text().split()[0]),
+                              "its DevTools port")
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=self.timeout) as r:
+            page = next(t for t in json.load(r) if t["type"] == "page")
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=self.timeout,
+                                              suppress_origin=True)
+
+    # --- the protocol ---
+
+    @staticmethod
+    def _error(reply):
+        return reply.get("error")
 
     def wait_event(self, method, timeout=None):
         """The next event `method` (one already received counts)."""

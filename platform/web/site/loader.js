@@ -57,9 +57,27 @@ const SectIII = (() => {
     });
   }
 
-  // The bytes of `url`, with each piece told to `progress`. A response that brings
-  // nothing for STALL_MS is given up, and so is the rest of the load (`attempt`).
-  async function fetchBytes(url, progress, attempt) {
+  // Requests for files, all given up together (`attempt`) when one fails.
+  function request(names) {
+    const attempt = new AbortController();
+    const answers = new Map(names.map((name) => [name, fetch(name, { signal: attempt.signal })]));
+    for (const answer of answers.values()) answer.catch(() => {});  // told when read, not before
+    return { attempt, answers };
+  }
+
+  // Served, request.js has asked for the module and the font while the page itself
+  // loaded: the first load takes those answers, later ones ask anew.
+  const FILES = ["sectiii.wasm", "font/vga.psf.gz"];
+  function requestFiles(names) {
+    const early = window.sectiiiRequests;
+    window.sectiiiRequests = null;
+    return early && names.every((name, i) => name === FILES[i]) ? early : request(names);
+  }
+
+  // Reads a requested file as it comes, each piece told to `progress`, into what
+  // `take(stream, unpacked)` makes of it. An answer that brings nothing for
+  // STALL_MS is given up, and so is the rest of the load.
+  async function readFile(url, answer, progress, attempt, take) {
     let timer = null, stalled = false;
     const watch = () => {
       clearTimeout(timer);
@@ -67,30 +85,23 @@ const SectIII = (() => {
     };
     watch();
     try {
-      const response = await fetch(url, { signal: attempt.signal });
+      const response = await answer;
       if (!response.ok) {
         throw new LoadError(`${url} could not be loaded: the server answered ${response.status} ${response.statusText}.`);
       }
       // A length of packed bytes says nothing of how many unpacked ones will come.
-      const packed = response.headers.get("Content-Encoding");
-      progress.expect(url, packed ? 0 : Number(response.headers.get("Content-Length")) || 0);
-      const reader = response.body.getReader(), pieces = [];
+      const unpacked = response.headers.has("Content-Encoding");
+      progress.expect(url, unpacked ? 0 : Number(response.headers.get("Content-Length")) || 0);
       let length = 0;
-      for (;;) {
-        watch();
-        const { done, value } = await reader.read();
-        if (done) break;
-        pieces.push(value);
-        length += value.length;
-        progress.got(url, length);
-      }
-      const bytes = new Uint8Array(length);
-      let at = 0;
-      for (const piece of pieces) {
-        bytes.set(piece, at);
-        at += piece.length;
-      }
-      return bytes;
+      const counted = response.body.pipeThrough(new TransformStream({
+        transform(piece, controller) {
+          watch();
+          length += piece.length;
+          progress.got(url, length);
+          controller.enqueue(piece);
+        },
+      }));
+      return await take(counted, unpacked);
     } catch (error) {
       if (stalled) throw new LoadError(`${url} could not be loaded: nothing came for ${STALL_MS / 1000} seconds.`);
       if (error instanceof LoadError || attempt.signal.aborted) throw error;
@@ -100,18 +111,36 @@ const SectIII = (() => {
     }
   }
 
-  // The module's and the font's bytes, served or from disk.
+  // The module, compiled as it comes. A refusal is the browser's (a policy without
+  // 'wasm-unsafe-eval'); a failure to read is the file's.
+  async function compile(compiling) {
+    try {
+      return await compiling;
+    } catch (error) {
+      if (error instanceof TypeError) throw error;
+      throw new LoadError(`The browser would not run the program: ${error.message}`);
+    }
+  }
+  const takeModule = (stream) =>
+    compile(WebAssembly.compileStreaming(new Response(stream, { headers: { "Content-Type": "application/wasm" } })));
+  // The font's bytes, unpacked as they come (unless the server has unpacked them).
+  const takeFont = async (stream, unpacked) => new Uint8Array(
+    await new Response(unpacked ? stream : stream.pipeThrough(new DecompressionStream("gzip"))).arrayBuffer());
+
+  // The compiled module and the font's bytes, served or from disk.
   async function loadFiles(names, progress) {
     if (location.protocol === "file:") {
       const files = await filesFromScript();
-      return names.map((name) => {
+      const [moduleBytes, fontBytes] = names.map((name) => {
         if (!(name in files)) throw new LoadError(`${name} is not in files.js.`);
         return Uint8Array.from(atob(files[name]), (c) => c.charCodeAt(0));
       });
+      return Promise.all([compile(WebAssembly.compile(moduleBytes)), gunzip(fontBytes)]);
     }
-    const attempt = new AbortController();
+    const { attempt, answers } = requestFiles(names);
     try {
-      return await Promise.all(names.map((name) => fetchBytes(name, progress, attempt)));
+      return await Promise.all([readFile(names[0], answers.get(names[0]), progress, attempt, takeModule),
+                                readFile(names[1], answers.get(names[1]), progress, attempt, takeFont)]);
     } catch (error) {
       attempt.abort();  // the first failure is the one to tell
       throw error;
@@ -139,7 +168,7 @@ const SectIII = (() => {
     }
   }
 
-  // A server may have unpacked a .gz already (Content-Encoding); else the browser does.
+  // Unpacks a .gz (from disk: files.js holds it as it is).
   async function gunzip(bytes) {
     if (bytes[0] !== 0x1F || bytes[1] !== 0x8B) return bytes;
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
@@ -225,12 +254,14 @@ const SectIII = (() => {
       this.dirty = null;  // [x0, y0, x1, y1] in the picture's pixels, x1 and y1 past the end
       this.layout = { crisp: true, scale: 1 };
       this.onPlaced = () => {};
+      this.room = null;  // the tube's size and pixel ratio the picture was fitted to
       new ResizeObserver(() => this.fit()).observe(tube);
       // A window moved to a screen of another pixel ratio is not resized.
       const watchRatio = () => matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
         .addEventListener("change", () => { this.fit(); watchRatio(); }, { once: true });
       watchRatio();
       this.clear();
+      this.fit();
     }
 
     // Blank, light grey on black, as at power-on.
@@ -240,14 +271,17 @@ const SectIII = (() => {
       this.blinking = [];
       this.pixels.fill(this.colours[0]);
       this.setBorder(0);
-      this.fit();
+      if (this.room) this.paintAll();
     }
 
     // Sizes and places the picture in the tube, from the tube's size in CSS pixels
-    // (so that zoom counts) snapped to device pixels.
+    // (so that zoom counts) snapped to device pixels; a tube as it was is left be.
     fit() {
       const ratio = window.devicePixelRatio || 1;
       const room = this.tube.getBoundingClientRect();
+      const was = this.room;
+      if (was && was.width === room.width && was.height === room.height && was.ratio === ratio) return;
+      this.room = { width: room.width, height: room.height, ratio };
       const across = Math.floor(room.width * ratio + 1e-6), down = Math.floor(room.height * ratio + 1e-6);
       const fits = Math.min(across / FULL_WIDTH, down / FULL_HEIGHT);
       const whole = Math.floor(fits);
@@ -700,12 +734,15 @@ const SectIII = (() => {
     let audio = null, module = null, font = null, started = null;
     const status = (text) => { if (options.status) options.status.textContent = text; };
 
-    screen.onPlaced = () => {
-      const cell = screen.cellBox();
-      mirror.place(cell);
-      const { row, column } = screen.cursor;
+    // Keys come in at the cursor's place (where an input method shows what it makes).
+    function placeInput() {
+      const cell = screen.cellBox(), { row, column } = screen.cursor;
       input.style.left = `${cell.left + (column - 1) * cell.width}px`;
       input.style.top = `${cell.top + (row - 1) * cell.height}px`;
+    }
+    screen.onPlaced = () => {
+      mirror.place(screen.cellBox());
+      placeInput();
     };
 
     // Blinking: on unless the address says ?blink=0 or the system asks for reduced
@@ -854,7 +891,7 @@ const SectIII = (() => {
     // brought up to date.
     function rest() {
       mirror.update(screen.cells, screen.border);
-      screen.onPlaced();
+      placeInput();
       settle();
     }
 
@@ -898,14 +935,10 @@ const SectIII = (() => {
         if (fraction !== null) options.progress.value = fraction;
       });
       try {
-        const [moduleBytes, fontBytes] = await loadFiles([options.wasm || "sectiii.wasm",
-                                                          options.font || "font/vga.psf.gz"], progress);
-        try {
-          module = await WebAssembly.compile(moduleBytes);
-        } catch (error) {
-          throw new LoadError(`The browser would not run the program: ${error.message}`);
-        }
-        font = readPsf(await gunzip(fontBytes));
+        const [compiled, fontBytes] = await loadFiles([options.wasm || FILES[0], options.font || FILES[1]],
+                                                      progress);
+        module = compiled;
+        font = readPsf(fontBytes);
       } catch (error) {
         run.state = "failed";
         say(null, error instanceof LoadError ? error.message : `The tutorial could not start: ${error.message}`);
