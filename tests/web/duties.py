@@ -218,8 +218,16 @@ def check_phone(t):
     """On a phone (390x844 at 3, touch) a tap on the screen focuses where keys come
     in, so that the phone's keyboard comes up; its text types at the prompt; the
     page's own keys (each at least 44 CSS pixels) give Enter, which opens chapter one,
-    and keep the focus."""
+    and keep the focus. On a desktop the row of keys shows when asked for."""
     browser = t.browser
+    open_page(browser, t.site)
+    shown = "[getComputedStyle(document.getElementById('keys')).display !== 'none'," \
+            " document.getElementById('show-keys').getAttribute('aria-pressed')]"
+    if browser.js(shown) != [False, "false"]:
+        raise AssertionError(f"on a desktop the page's keys show at once: {browser.js(shown)}")
+    browser.click(*centre(box_of(browser, "#show-keys")))
+    if browser.js(shown) != [True, "true"]:
+        raise AssertionError(f"Screen keys did not show the page's keys: {browser.js(shown)}")
     browser.resize(390, 844, 3, mobile=True)
     if open_page(browser, t.site) != "waiting":
         raise AssertionError("no menu on a phone")

@@ -264,14 +264,13 @@ const SectIII = (() => {
       this.fit();
     }
 
-    // Blank, light grey on black, as at power-on.
+    // Blank, light grey on black, as at power-on: drawn with what is shown next.
     clear() {
       for (let i = 0; i < COLUMNS * ROWS; i++) { this.cells[2 * i] = 32; this.cells[2 * i + 1] = 0x07; }
       this.cursor = { row: 1, column: 1, mode: 0 };
       this.blinking = [];
       this.pixels.fill(this.colours[0]);
       this.setBorder(0);
-      if (this.room) this.paintAll();
     }
 
     // Sizes and places the picture in the tube, from the tube's size in CSS pixels
