@@ -1,5 +1,7 @@
 """Headless Chromium driven over its DevTools protocol, and a static server for the
-page, both on 127.0.0.1 and both stopped on leaving.
+page (with rules that hold back, hang, stall or drop files and add headers), both on
+127.0.0.1 and both stopped on leaving; HeadlessBrowser is what Chromium's driver and
+Firefox's (bidi.py) share.
 
 Needs the websocket module (Debian: python3-websocket, for Debian's python3).
 """
