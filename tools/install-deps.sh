@@ -116,6 +116,11 @@ probe_screen() {
 # tests run with) through its websocket module.
 probe_chromium() { chromium --version; }
 probe_websocket() { /usr/bin/python3 -c 'import websocket; websocket.create_connection'; }
+# The second browser: Firefox ESR must start headless and answer over its WebDriver
+# BiDi, as the tests drive it (their own driver asks).
+probe_firefox() {
+    timeout 120 /usr/bin/python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../tests/web/bidi.py" --probe
+}
 
 # package:probe, in the order they are installed.
 checks=(
@@ -142,6 +147,7 @@ checks=(
     screen:probe_screen
     chromium:probe_chromium
     python3-websocket:probe_websocket
+    firefox-esr:probe_firefox
 )
 
 # The packages whose probe fails; the probes run side by side.

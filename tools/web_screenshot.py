@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Takes the README's picture of the web page: the menu in headless Chromium, with the
-clock the pictures of the screens use and blinking standing still.
+"""Takes the README's pictures of the web page in headless Chromium, with the clock
+the pictures of the screens use and blinking standing still: the menu in a desktop
+window, or (--phone) on a phone held upright (390x844 CSS pixels at 3 device pixels
+each, touch), with its row of keys, shrunk to two thirds.
 
-Usage: web_screenshot.py SITE OUT.png   (Debian's python3 with python3-websocket)
+Usage: web_screenshot.py [--phone] SITE OUT.png   (Debian's python3 with python3-websocket)
 """
 import sys
 from pathlib import Path
@@ -10,14 +12,20 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "web"))
 import devtools  # noqa: E402
 
+
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    phone = "--phone" in args
+    args = [a for a in args if a != "--phone"]
+    if len(args) != 2:
         sys.exit(__doc__)
-    with devtools.serve(sys.argv[1]) as site, devtools.Browser(devtools.find_chromium(), 800, 520) as browser:
+    width, height = (390, 844) if phone else (800, 520)
+    with devtools.serve(args[0]) as site, devtools.Browser(devtools.find_chromium(), width, height) as browser:
+        browser.resize(width, height, 3 if phone else 1, mobile=phone)
         browser.before_each_document(devtools.fixed_clock(2026, 7, 4, 10, 15, 42))
         browser.load(site + "index.html?blink=0")
         browser.js("sectiiiStarted.then((page) => page.settled(1))")
-        Path(sys.argv[2]).write_bytes(browser.screenshot(0, 0, 800, 520))
+        Path(args[1]).write_bytes(browser.screenshot(0, 0, width, height, 2 / 3 if phone else 1))
 
 
 if __name__ == "__main__":

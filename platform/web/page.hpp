@@ -5,20 +5,11 @@
 #include <cstdint>
 
 #include "platform/web/display.hpp"
+#include "platform/web/page_keys.hpp"
 
 #define SECTIII_FROM_PAGE(name) __attribute__((import_module("env"), import_name(#name)))
 
 namespace platform::web {
-
-// A key as the page hands it over: -1 for none, else its kind in the top byte and
-// its value below.
-namespace key {
-inline constexpr std::int32_t kNone = -1;
-inline constexpr std::int32_t kKindShift = 24;
-inline constexpr std::int32_t kCharacter = 1;  // value: a Unicode code point (controls below 32)
-inline constexpr std::int32_t kExtended = 2;   // value: a PC scan code
-inline constexpr std::int32_t kBreak = 3;      // Ctrl-Break
-}  // namespace key
 
 extern "C" {
 // Shows 80x25 cells given as PC video memory: (character, attribute) pairs row by

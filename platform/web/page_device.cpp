@@ -1,29 +1,8 @@
 #include "platform/web/page_device.hpp"
 
-#include "console/cp437.hpp"
 #include "platform/web/page.hpp"
 
 namespace platform::web {
-
-KeyEvent keyFromPage(std::int32_t typed) {
-    if (typed == key::kNone) return KeyEvent::none();
-    const std::int32_t value = typed & 0xFFFFFF;
-    switch (typed >> key::kKindShift) {
-        case key::kCharacter: {
-            if (value < 0x20) return KeyEvent::character(static_cast<std::uint8_t>(value));
-            const int byte = console::cp437FromUnicode(static_cast<char32_t>(value));
-            // Byte 0 stands for nothing typed, and 255 is the code page's no-break space.
-            if (byte <= 0) return KeyEvent::none();
-            return KeyEvent::character(static_cast<std::uint8_t>(byte));
-        }
-        case key::kExtended:
-            return KeyEvent::extended(static_cast<std::uint8_t>(value));
-        case key::kBreak:
-            return KeyEvent::breakKey();
-        default:
-            return KeyEvent::none();
-    }
-}
 
 void PageDevice::show() {
     pageShow(display_.cells(), display_.cursorRow(), display_.cursorColumn(), display_.cursor(),
@@ -42,8 +21,7 @@ void PageDevice::present(const console::Screen& screen) {
 KeyEvent PageDevice::nextKey(bool wait) {
     for (;;) {
         KeyEvent key = keyFromPage(wait ? pageWaitKey() : pageTakeKey());
-        // A character the code page lacks was never typed, as far as the program
-        // can tell: a wait goes on waiting.
+        // The page never ends a wait without a key; a kind it does not know goes by.
         if (key.kind != KeyEvent::Kind::None || !wait) return key;
     }
 }

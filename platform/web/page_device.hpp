@@ -10,10 +10,6 @@
 
 namespace platform::web {
 
-// A key as the page hands it over, as the PC keyboard gives it. A character the
-// code page lacks comes out as no key.
-KeyEvent keyFromPage(std::int32_t key);
-
 class PageDevice final : public ConsoleDevice {
 public:
     void present(const console::Screen& screen) override;
