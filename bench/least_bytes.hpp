@@ -4,7 +4,8 @@
 //
 // The rules of the game are the terminal as the program must keep it: autowrap off
 // (the bottom-right cell must never scroll the screen), nothing scrolled, tab stops
-// not relied on (another program may have moved them), sixteen colours, no bold or
+// not relied on (another program may have moved them), sixteen colours (or the
+// 256-colour palette's nearest the VGA colours, `Change::palette256`), no bold or
 // reverse left on a cell (both change what a cell shows), and REP, where the
 // terminal has it, only straight after the glyph it repeats (ECMA-48 leaves
 // anything else undefined). Every byte a renderer sends is then a printed glyph, an
@@ -90,6 +91,9 @@ struct Change {
     Cursor cursorBefore, cursorAfter;
     int bells = 0;
     bool repeats = false;  // the terminal has REP for every glyph
+    // Colours sent as entries of the 256-colour palette (38;5;n, 48;5;n), the
+    // nearest the VGA colours, rather than as the sixteen.
+    bool palette256 = false;
 };
 
 struct Bound {
@@ -122,6 +126,15 @@ inline int bgCode(int pc) {
     return (pc >= 8 ? 100 : 40) + kAnsi[pc & 7];
 }
 
+// The SGR parameters of a colour: one number of the sixteen, or three of the
+// 256-colour palette.
+inline std::vector<int> colourParams(int pc, bool foreground, bool palette256) {
+    static constexpr int kIndex256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                          240, 63, 83, 87, 203, 207, 227, 231};
+    if (palette256) return {foreground ? 38 : 48, 5, kIndex256[pc & 15]};
+    return {foreground ? fgCode(pc) : bgCode(pc)};
+}
+
 struct Pen {
     int fg = 0, bg = 0;
     bool blink = false;
@@ -130,20 +143,23 @@ struct Pen {
 };
 
 // The cheapest SGR from `from` to `to`; `from` null: from nothing known.
-inline std::size_t sgr(const Pen* from, const Pen& to) {
+inline std::size_t sgr(const Pen* from, const Pen& to, bool palette256) {
+    auto add = [palette256](std::vector<int>& params, int pc, bool foreground) {
+        for (int p : colourParams(pc, foreground, palette256)) params.push_back(p);
+    };
     std::vector<int> full;
     if (!to.anyFg) {
-        full.push_back(fgCode(to.fg));
+        add(full, to.fg, true);
         if (to.blink) full.push_back(5);
     }
-    full.push_back(bgCode(to.bg));
+    add(full, to.bg, false);
     std::size_t fullBytes = 3 + full.size();  // the empty reset, then ';' and each
     for (int p : full) fullBytes += digits(p);
     if (from == nullptr) return fullBytes;
     std::vector<int> change;
     if (!to.anyFg && !from->anyFg && from->blink != to.blink) change.push_back(to.blink ? 5 : 25);
-    if (!to.anyFg && (from->anyFg || from->fg != to.fg)) change.push_back(fgCode(to.fg));
-    if (from->bg != to.bg) change.push_back(bgCode(to.bg));
+    if (!to.anyFg && (from->anyFg || from->fg != to.fg)) add(change, to.fg, true);
+    if (from->bg != to.bg) add(change, to.bg, false);
     if (change.empty()) return 0;
     std::size_t changeBytes = 3 + change.size() - 1;
     for (int p : change) changeBytes += digits(p);
@@ -262,14 +278,14 @@ public:
         bool known = !c_.before.empty();
         std::size_t sum = 0, mostIn = 0, leastExtraForReset = kFar;
         for (const Pen& to : pens) {
-            std::size_t in = known ? kFar : sgr(nullptr, to);
+            std::size_t in = known ? kFar : sgr(nullptr, to, c_.palette256);
             for (const Pen& from : pens) {
-                if (!(from == to)) in = std::min(in, sgr(&from, to));
+                if (!(from == to)) in = std::min(in, sgr(&from, to, c_.palette256));
             }
             if (in == kFar) in = 0;  // the only pen, standing already
             sum += in;
             mostIn = std::max(mostIn, in);
-            leastExtraForReset = std::min(leastExtraForReset, sgr(nullptr, to) - in);
+            leastExtraForReset = std::min(leastExtraForReset, sgr(nullptr, to, c_.palette256) - in);
         }
         return known ? sum - mostIn : sum + leastExtraForReset;
     }

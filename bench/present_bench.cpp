@@ -24,6 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 using platform::posix::Renderer;
 
+// A typed key's echo: the key, and the colours it is written in where they are not
+// standing (a foreground of the 256-colour palette, `\033[38;5;nnnm`).
+constexpr int kMostForAnEcho = 12;
+
 // The keys typed and, for each screen, the model's wait it shows at.
 constexpr std::string_view kKeys = "x\r1\r ";
 
@@ -73,6 +77,7 @@ bool measure(bool answers, const scripts::ModelRun& model, bool& withinLimits) {
     std::printf("%-34s %7s %7s %7s %8s\n", "screen", "sent", "least", "ratio", "at most");
     least::Change change;
     change.repeats = repeats;
+    change.palette256 = true;  // TERM=xterm-256color and no COLORTERM
     for (const Step& step : steps) {
         if (!step.typed.empty()) {
             std::size_t before = s.output().size();
@@ -81,8 +86,8 @@ bool measure(bool answers, const scripts::ModelRun& model, bool& withinLimits) {
             std::size_t echo = s.output().size() - before;
             std::printf("%-34s %7zu %7s %7s %8d\n",
                         ("  typed key \"" + std::string(step.typed) + "\" echoed").c_str(), echo,
-                        "", "", 8);
-            withinLimits = withinLimits && echo <= 8;
+                        "", "", kMostForAnEcho);
+            withinLimits = withinLimits && echo <= kMostForAnEcho;
         }
         change.before = cellsOf(s);
         change.cursorBefore = cursorOf(s);

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/palette256.hpp"
+
 namespace e2e {
 
 namespace {
@@ -77,8 +79,17 @@ std::size_t completeUtf8Prefix(std::string_view bytes) {
 
 int pcColour(int ansiIndex) {
     static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (ansiIndex < 0 || ansiIndex > 15) return -1;
+    if (ansiIndex < 0 || ansiIndex > 255) return -1;
+    if (ansiIndex > 15)
+        return testing_support::nearestPcColour(testing_support::paletteRgb(ansiIndex));
     return kAnsiToPc[ansiIndex & 7] + (ansiIndex >= 8 ? 8 : 0);
+}
+
+int pcColourOf(const Cell& cell, bool foreground) {
+    if (foreground ? cell.fgRgb : cell.bgRgb) {
+        return testing_support::nearestPcColour(foreground ? cell.fgColour : cell.bgColour);
+    }
+    return pcColour(foreground ? cell.fg : cell.bg);
 }
 
 int exitCodeOf(int waitStatus) {
@@ -342,6 +353,8 @@ Cell Session::cell(int row, int column) const {
         appendUtf8(cell.text, raw.chars[i]);
     }
     auto colour = [](const VTermColor& c, int& index, bool& rgb, std::uint32_t& value) {
+        // The terminal's own colours, whatever libvterm keeps for them.
+        if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return;
         if (VTERM_COLOR_IS_INDEXED(&c)) {
             index = c.indexed.idx;
         } else if (VTERM_COLOR_IS_RGB(&c)) {
@@ -349,7 +362,6 @@ Cell Session::cell(int row, int column) const {
             value =
                 (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
         }
-        if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) index = -1;
     };
     colour(raw.fg, cell.fg, cell.fgRgb, cell.fgColour);
     colour(raw.bg, cell.bg, cell.bgRgb, cell.bgColour);

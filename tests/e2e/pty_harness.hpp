@@ -61,8 +61,13 @@ struct Cell {
     bool bold = false;
 };
 
-// The PC colour number (0 to 15) an ANSI palette index stands for, or -1.
+// The PC colour number (0 to 15) a palette index stands for: of the sixteen ANSI
+// colours, or the VGA colour nearest an entry of the 256-colour palette; or -1.
 int pcColour(int ansiIndex);
+struct Cell;
+// The PC colour a cell's foreground or background shows: by its palette index, or
+// the VGA colour nearest its RGB; or -1 (the terminal's own).
+int pcColourOf(const Cell& cell, bool foreground);
 
 class Session {
 public:
@@ -90,8 +95,8 @@ public:
     std::string row(int row) const;  // UTF-8, 1-based, empty cells as blanks
     std::string screenText() const;  // all rows, for failure messages
     Cell cell(int row, int column) const;
-    int pcFg(int row, int column) const { return pcColour(cell(row, column).fg); }
-    int pcBg(int row, int column) const { return pcColour(cell(row, column).bg); }
+    int pcFg(int row, int column) const { return pcColourOf(cell(row, column), true); }
+    int pcBg(int row, int column) const { return pcColourOf(cell(row, column), false); }
     int cursorRow() const;
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }

@@ -46,6 +46,11 @@ void SgrCoder::colour(Params& params, std::uint8_t pc, bool foreground) const {
         case ColourDepth::Ansi16:
             params.add(foreground ? sgr.foreground : sgr.background);
             break;
+        case ColourDepth::Palette256:
+            params.add(foreground ? 38 : 48);
+            params.add(5);
+            params.add(sgr.index256);
+            break;
         case ColourDepth::TrueColour:
             params.add(foreground ? 38 : 48);
             params.add(2);
