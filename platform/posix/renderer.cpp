@@ -110,7 +110,7 @@ std::size_t Renderer::present(const console::Screen& screen) {
     CursorCell cursor = render::cursorCellOf(screen, layout);
     std::optional<CursorCell> shownCursor;
     if (screen.cursorVisible()) shownCursor = cursor;
-    render::Pen leave = wanted_.penAtCursor(screen);
+    render::Pen leave = render::Wanted::penOfNextWrite(screen);
     std::optional<int> cursorRowBefore = shown_.cursor.row;
 
     // 3 and 4. Each way is tried on a copy of what is shown; the shortest is kept.

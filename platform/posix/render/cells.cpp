@@ -38,10 +38,10 @@ std::array<int, 8> Wanted::take(const console::Screen& screen, int rowsShown) {
     return backgrounds;
 }
 
-Pen Wanted::penAtCursor(const console::Screen& screen) const {
-    int row = std::clamp(screen.cursorRow(), 1, console::kRows) - 1;
-    int column = std::clamp(screen.cursorColumn(), 1, console::kColumns) - 1;
-    return cells[static_cast<std::size_t>(row * console::kColumns + column)].pen;
+Pen Wanted::penOfNextWrite(const console::Screen& screen) {
+    const console::ColourState& colours = screen.colours();
+    return Pen{static_cast<std::uint8_t>(colours.foreground & 15),
+               static_cast<std::uint8_t>(colours.background & 7), colours.foreground >= 16};
 }
 
 std::string_view glyphOf(Charset charset, char ch) {

@@ -56,8 +56,8 @@ struct Wanted {
 
     // The model's cells; each background's count of cells among the rows shown.
     std::array<int, 8> take(const console::Screen& screen, int rowsShown);
-    // The colours of the model's cell at its cursor, where a key's echo comes next.
-    Pen penAtCursor(const console::Screen& screen) const;
+    // The colours the model writes in next (a key's echo, say).
+    static Pen penOfNextWrite(const console::Screen& screen);
 };
 
 std::string_view glyphOf(Charset charset, char ch);

@@ -24,8 +24,8 @@ public:
 
     // Every cell that differs from the model, after `clear` where one is made.
     // `shownCursor`: where the cursor is shown afterwards, if it is. Ending in
-    // colours `leave` (those of the cell at the model's cursor, where a key's echo
-    // comes next) is reckoned a saving.
+    // colours `leave` (those the model writes in next, a key's echo say) is
+    // reckoned a saving.
     void writeFrame(std::optional<Clear> clear, std::optional<CursorCell> shownCursor, Pen leave);
     void moveTo(int row, int column);
     void setPen(Pen pen);
