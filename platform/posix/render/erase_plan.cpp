@@ -104,6 +104,10 @@ int ClearPlan::rowsWorthClearing(std::uint8_t bg) const {
     return rows;
 }
 
+bool clearsFromHome(std::size_t wayHome, std::size_t onFromHome, std::size_t onFromHere) {
+    return wayHome + kEraseBelow.size() + onFromHome < kEraseScreen.size() + onFromHere;
+}
+
 bool erasesWholeRow(const Cells& cells, int row) {
     TermCell first = cells.wantAt(row, 0);
     if (!cells.isBlank(first.ch)) return false;

@@ -55,6 +55,12 @@ private:
     std::uint8_t commonest_;
 };
 
+// A clear of the whole terminal: ED 2 from where the cursor stands, or ED 0 (a byte
+// shorter) from the top left corner, gone to first, where that comes out shorter
+// with the way on from there to what comes next: `wayHome` the way there,
+// `onFromHome` and `onFromHere` the ways on.
+bool clearsFromHome(std::size_t wayHome, std::size_t onFromHome, std::size_t onFromHere);
+
 // A row all blanks of one background, erased by EL 2 from wherever the cursor
 // comes in, or by EL from its first column.
 bool erasesWholeRow(const Cells& cells, int row);

@@ -31,6 +31,17 @@ void FrameWriter::writeFrame(std::optional<Clear> clear, std::optional<CursorCel
         Pen pen = before.penKnown ? before.pen : Pen{};
         pen.bg = clear->bg;
         if (!order.empty() && runs[order.front()].in.bg == clear->bg) pen = runs[order.front()].in;
+        if (!clear->stopRow && !(shown_.cursor == CursorPlace{0, 0})) {
+            At home = start;
+            home.cursor = CursorPlace{0, 0};
+            auto onFrom = [&](const At& at) {
+                return order.empty() ? costs.ending(at) : costs.goingOn(at, runs[order.front()]);
+            };
+            if (clearsFromHome(planMove(shown_.cursor, 0, 0, NoRewrite{}).cost, onFrom(home),
+                               onFrom(start))) {
+                moveTo(0, 0);
+            }
+        }
         writeClear(*clear, pen);
     }
     for (std::size_t k : order) writeRun(runs[k]);

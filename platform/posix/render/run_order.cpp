@@ -166,7 +166,11 @@ std::size_t RunCosts::goingOn(const At& at, const ChangeRun& run) const {
 std::size_t RunCosts::ending(const At& at) const {
     std::size_t cost = 0;
     if (shownCursor_) {
-        cost += planMove(at.cursor, shownCursor_->row, shownCursor_->column, NoRewrite{}).cost;
+        auto [row, column] = *shownCursor_;
+        cost +=
+            planMove(at.cursor, row, column, [&](int from, std::size_t limit) {
+                return at.penKnown ? cells_.rewriteCost(row, from, column, limit, at.pen) : kNever;
+            }).cost;
     }
     if (at.penKnown) cost += sgr_.size(at.pen, leave_);
     return cost;
@@ -302,13 +306,11 @@ std::vector<std::size_t> bestOrder(const std::vector<ChangeRun>& runs, const Run
     std::optional<CursorCell> cursor = costs.shownCursor();
     Links links(costs, runs, start);
     std::size_t least = costs.orderCost(runs, best, start);
-    std::array<std::vector<std::size_t>, 2> linked = linkedOrders(runs, rows, links);
-    for (std::vector<std::size_t> order :
-         {nearestOrder(runs, costs, start), linked[0], linked[1]}) {
-        // Ending where the cursor is shown saves its move.
+    // An order, and the same ending with the run that ends nearest before the
+    // cursor on its row: ending where the cursor is shown saves its move.
+    auto consider = [&](std::vector<std::size_t> order) {
         for (int ending = 0; ending < 2; ++ending) {
             if (ending == 1) {
-                // The run that ends nearest before the cursor, on its row.
                 auto last = order.end();
                 for (auto k = order.begin(); k != order.end() && cursor; ++k) {
                     const ChangeRun& run = runs[*k];
@@ -317,7 +319,7 @@ std::vector<std::size_t> bestOrder(const std::vector<ChangeRun>& runs, const Run
                         last = k;
                     }
                 }
-                if (last == order.end()) break;
+                if (last == order.end()) return;
                 std::rotate(last, last + 1, order.end());
             }
             std::size_t cost = costs.orderCost(runs, order, start);
@@ -326,10 +328,15 @@ std::vector<std::size_t> bestOrder(const std::vector<ChangeRun>& runs, const Run
                 best = order;
             }
         }
+    };
+    std::array<std::vector<std::size_t>, 2> linked = linkedOrders(runs, rows, links);
+    for (const std::vector<std::size_t>& order :
+         {nearestOrder(runs, costs, start), linked[0], linked[1]}) {
+        consider(order);
     }
     std::vector<std::size_t> improved = best;
     improveOrder(runs, rows, improved, links);
-    if (costs.orderCost(runs, improved, start) < least) best.swap(improved);
+    consider(improved);
     return best;
 }
 
