@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
+#include <cerrno>
 
 namespace platform::posix {
 
@@ -13,8 +13,9 @@ namespace {
 // Where Debian's and most systems' terminfo entries live.
 constexpr std::array<std::string_view, 3> kSystemTerminfo = {"/etc/terminfo", "/lib/terminfo",
                                                              "/usr/share/terminfo"};
-// No real entry comes near this; a larger file is not read.
-constexpr std::size_t kLargestEntry = 65536;
+// The header, the names (at most 512 bytes), the booleans and the numbers up to
+// max_colors all lie within the first this many bytes of any entry.
+constexpr std::size_t kEntryPrefix = 1024;
 // The header's magic numbers: numbers of 16 bits, or of 32 bits.
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideMagic = 01036;
@@ -25,27 +26,21 @@ bool named(const char* value) {
     return value != nullptr && *value != '\0';
 }
 
-// The whole file, or nothing where it cannot be read or is too large.
-std::optional<std::string> readSmallFile(const std::string& path) {
+// The first bytes of the file at `path`, as many as `prefix` holds; nullopt where
+// it cannot be opened.
+std::optional<std::string_view> readPrefix(const std::string& path,
+                                           std::array<char, kEntryPrefix>& prefix) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    std::string bytes;
-    std::array<char, 4096> chunk;
-    for (;;) {
-        ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        bytes.append(chunk.data(), static_cast<std::size_t>(got));
-        if (bytes.size() > kLargestEntry) {
-            ::close(fd);
-            return std::nullopt;
-        }
+    std::size_t size = 0;
+    while (size < prefix.size()) {
+        ssize_t got = ::read(fd, prefix.data() + size, prefix.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    return bytes;
+    return std::string_view(prefix.data(), size);
 }
 
 }  // namespace
@@ -92,14 +87,17 @@ std::optional<int> terminfoColours(const char* term, const std::vector<std::stri
     if (name.empty() || name.find('/') != std::string_view::npos || name.starts_with(".")) {
         return std::nullopt;
     }
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[0]));
+    // Not by printf, whose code would be paged in for this alone.
+    constexpr std::string_view kHexDigits = "0123456789abcdef";
+    auto first = static_cast<unsigned char>(name[0]);
+    const char hex[2] = {kHexDigits[first >> 4], kHexDigits[first & 15]};
     for (const std::string& directory : directories) {
         // Entries sit under their first letter, or on some systems its hex code.
-        for (std::string_view sub : {name.substr(0, 1), std::string_view(hex)}) {
+        for (std::string_view sub : {name.substr(0, 1), std::string_view(hex, 2)}) {
             std::string path = directory;
             path.append("/").append(sub).append("/").append(name);
-            if (std::optional<std::string> entry = readSmallFile(path)) {
+            std::array<char, kEntryPrefix> prefix;
+            if (std::optional<std::string_view> entry = readPrefix(path, prefix)) {
                 return coloursOfTerminfoEntry(*entry);
             }
         }

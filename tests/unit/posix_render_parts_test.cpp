@@ -136,9 +136,9 @@ TEST_P(CursorMoves, ACostReckonedIsTheBytesWrittenAndTheCursorGetsThere) {
                            : known == 1 ? CursorPlace{from.row, std::nullopt}
                                         : CursorPlace{from.row, from.column};
             Cells cells(c.traits.charset, c.size, f.layout, f.wanted, shown);
-            Way way = planMove(shown.cursor, to.row, to.column, [&](int start, std::size_t limit) {
-                return cells.rewriteCost(to.row, start, to.column, limit);
-            });
+            std::optional<Rewriting> rewriting;
+            if (shown.penKnown) rewriting.emplace(Rewriting{cells, shown.pen});
+            Way way = planMove(shown.cursor, to.row, to.column, rewriting);
             rewritten += way.rewriteFrom ? 1 : 0;
             std::string out;
             SgrCoder sgr(c.traits.depth);

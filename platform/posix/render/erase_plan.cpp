@@ -119,7 +119,7 @@ bool erasesWholeRow(const Cells& cells, int row) {
 }
 
 int wholeRowEntry(CursorPlace at, int row) {
-    auto cost = [&](int column) { return planMove(at, row, column, NoRewrite{}).cost; };
+    auto cost = [&](int column) { return planMove(at, row, column).cost; };
     int column = std::max(at.column.value_or(0), 0);
     return column == 0 || cost(0) <= cost(column) + 1 ? 0 : column;
 }

@@ -37,8 +37,7 @@ void FrameWriter::writeFrame(std::optional<Clear> clear, std::optional<CursorCel
             auto onFrom = [&](const At& at) {
                 return order.empty() ? costs.ending(at) : costs.goingOn(at, runs[order.front()]);
             };
-            if (clearsFromHome(planMove(shown_.cursor, 0, 0, NoRewrite{}).cost, onFrom(home),
-                               onFrom(start))) {
+            if (clearsFromHome(planMove(shown_.cursor, 0, 0).cost, onFrom(home), onFrom(start))) {
                 moveTo(0, 0);
             }
         }
@@ -187,9 +186,9 @@ int FrameWriter::writeBlanks(int row, int column, int limit) {
 
 void FrameWriter::moveTo(int row, int column) {
     if (shown_.cursor == CursorPlace{row, column}) return;
-    Way way = planMove(shown_.cursor, row, column, [&](int from, std::size_t limit) {
-        return cells_.rewriteCost(row, from, column, limit);
-    });
+    std::optional<Rewriting> rewriting;
+    if (shown_.penKnown) rewriting.emplace(Rewriting{cells_, shown_.pen});
+    Way way = planMove(shown_.cursor, row, column, rewriting);
     appendSteps(out_, way);
     if (way.rewriteFrom) {
         for (int c = *way.rewriteFrom; c < column; ++c)

@@ -141,11 +141,14 @@ std::array<std::vector<std::size_t>, 2> linkedOrders(const std::vector<ChangeRun
 
 }  // namespace
 
+std::optional<Rewriting> RunCosts::rewritingFrom(const At& at) const {
+    if (!at.penKnown) return std::nullopt;
+    return Rewriting{cells_, at.pen};
+}
+
 std::size_t RunCosts::goingOn(const At& at, const ChangeRun& run) const {
     int column = run.wholeRow ? wholeRowEntry(at.cursor, run.row) : run.first;
-    Way way = planMove(at.cursor, run.row, column, [&](int from, std::size_t limit) {
-        return at.penKnown ? cells_.rewriteCost(run.row, from, column, limit, at.pen) : kNever;
-    });
+    Way way = planMove(at.cursor, run.row, column, rewritingFrom(at));
     if (run.wholeRow && column > 0) ++way.cost;  // EL 2
     std::size_t colours = 0;
     if (!at.penKnown) {
@@ -167,10 +170,7 @@ std::size_t RunCosts::ending(const At& at) const {
     std::size_t cost = 0;
     if (shownCursor_) {
         auto [row, column] = *shownCursor_;
-        cost +=
-            planMove(at.cursor, row, column, [&](int from, std::size_t limit) {
-                return at.penKnown ? cells_.rewriteCost(row, from, column, limit, at.pen) : kNever;
-            }).cost;
+        cost += planMove(at.cursor, row, column, rewritingFrom(at)).cost;
     }
     if (at.penKnown) cost += sgr_.size(at.pen, leave_);
     return cost;

@@ -10,6 +10,7 @@
 
 #include "platform/posix/render/cells.hpp"
 #include "platform/posix/render/change_runs.hpp"
+#include "platform/posix/render/cursor_moves.hpp"
 #include "platform/posix/render/sgr.hpp"
 
 namespace platform::posix::render {
@@ -44,6 +45,9 @@ public:
     std::optional<CursorCell> shownCursor() const { return shownCursor_; }
 
 private:
+    // Cells passed over by writing them again in the colours standing at `at`.
+    std::optional<Rewriting> rewritingFrom(const At& at) const;
+
     const Cells& cells_;
     const SgrCoder& sgr_;
     Pen leave_;
