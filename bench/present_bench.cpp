@@ -26,13 +26,17 @@ namespace {
 using namespace std::chrono_literals;
 using platform::posix::Renderer;
 
+// A typed key's echo: the key, and the colours it is written in where they are not
+// standing (a foreground of the 256-colour palette, `\033[38;5;nnnm`).
+constexpr int kMostForAnEcho = 12;
+
 // The keys typed and, for each screen, the model's wait it shows at.
 constexpr std::string_view kKeys = "x\r1\r ";
 
 // The colours the renderer sends this terminal (xterm-256color, no COLORTERM), as
 // the floor counts their SGRs: Palette256 where it sends the 256-colour palette's
 // entries nearest the VGA colours.
-constexpr least::ColourDepth kDepth = least::ColourDepth::Ansi16;
+constexpr least::ColourDepth kDepth = least::ColourDepth::Palette256;
 
 struct Step {
     const char* name;
@@ -94,8 +98,8 @@ bool measure(bool answers, const scripts::ModelRun& model, bool& withinLimits) {
             std::size_t echo = s.output().size() - before;
             std::printf("%-34s %7zu %7s %7s %8d\n",
                         ("  typed key \"" + std::string(step.typed) + "\" echoed").c_str(), echo,
-                        "", "", 8);
-            withinLimits = withinLimits && echo <= 8;
+                        "", "", kMostForAnEcho);
+            withinLimits = withinLimits && echo <= kMostForAnEcho;
         }
         change.before = cellsOf(s);
         change.cursorBefore = cursorOf(s);

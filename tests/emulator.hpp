@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/palette256.hpp"
+
 namespace testing_support {
 
 // The tests' own table from PC colours to ANSI palette indices, kept apart from the
@@ -26,9 +28,10 @@ inline int ansiIndexOf(int pc) {
     return kAnsiOfPc[static_cast<std::size_t>(pc & 7)] + (pc >= 8 ? 8 : 0);
 }
 
-// The PC colour an ANSI palette index stands for, or -1 (the terminal's default
-// colour, or an index beyond the sixteen).
+// The PC colour a palette index stands for: of the sixteen ANSI colours, or the VGA
+// colour nearest an entry of the 256-colour palette; or -1 (the terminal's default).
 inline int pcColour(int ansiIndex) {
+    if (ansiIndex > 15 && ansiIndex < 256) return nearestPcColour(paletteRgb(ansiIndex));
     for (int pc = 0; pc < 16; ++pc) {
         if (ansiIndexOf(pc) == ansiIndex) return pc;
     }
@@ -46,6 +49,15 @@ struct Cell {
     bool blink = false;
     bool bold = false;
 };
+
+// The PC colour a cell's foreground or background shows: by its palette index, or
+// the VGA colour nearest its RGB; or -1 (the terminal's own).
+inline int pcColourOf(const Cell& cell, bool foreground) {
+    if (foreground ? cell.fgRgb : cell.bgRgb) {
+        return nearestPcColour(foreground ? cell.fgColour : cell.bgColour);
+    }
+    return pcColour(foreground ? cell.fg : cell.bg);
+}
 
 namespace detail {
 
@@ -155,6 +167,8 @@ public:
         }
         if (raw.chars[0] != 0) shown.codePoint = static_cast<char32_t>(raw.chars[0]);
         auto colour = [](const VTermColor& c, int& index, bool& rgb, std::uint32_t& value) {
+            // The terminal's own colours, whatever libvterm keeps for them.
+            if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return;
             if (VTERM_COLOR_IS_INDEXED(&c)) {
                 index = c.indexed.idx;
             } else if (VTERM_COLOR_IS_RGB(&c)) {
@@ -162,7 +176,6 @@ public:
                 value = (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) |
                         c.rgb.blue;
             }
-            if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) index = -1;
         };
         colour(raw.fg, shown.fg, shown.fgRgb, shown.fgColour);
         colour(raw.bg, shown.bg, shown.bgRgb, shown.bgColour);

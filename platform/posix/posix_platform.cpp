@@ -163,7 +163,10 @@ void start(int, char**) {
     hooks.stop = [] { signals::stop(); };
     TerminalTraits traits;
     traits.charset = charset;
-    traits.depth = colourDepthOf(std::getenv("COLORTERM"));
+    traits.depth = colourDepthOf(
+        term, std::getenv("COLORTERM"),
+        terminfoColours(term, terminfoDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                                  std::getenv("TERMINFO_DIRS"))));
     traits.cursorDialect = cursorDialect;
     traits.erasesInColour = erasesInColourFor(term, std::getenv("STY"), std::getenv("TMUX"));
     gDevice.emplace(tty, traits, gGuard, std::move(hooks));

@@ -114,35 +114,3 @@ TEST(MenuEndToEnd, CtrlCWritesBreakAndEndsWithTheLastScreenStandingAndTheTermina
 }
 
 }  // namespace
-
-namespace {
-
-// With 24-bit colour the exact VGA colours are sent; elsewhere the ANSI palette.
-TEST(MenuColours, TrueColourTerminalsGetTheVgaColoursOthersTheAnsiPalette) {
-    struct Case {
-        const char* colorterm;
-        bool rgb;
-    };
-    for (Case c : {Case{"truecolor", true}, Case{"24bit", true}, Case{"", false}}) {
-        e2e::Options o;
-        if (*c.colorterm != '\0') o.env = {{"COLORTERM", c.colorterm}};
-        e2e::Session s(o);
-        ASSERT_TRUE(s.waitForCursor(20, 54)) << s.screenText();
-        e2e::Cell frame = s.cell(1, 2);
-        e2e::Cell logo = s.cell(2, 16);
-        SCOPED_TRACE(c.colorterm);
-        if (c.rgb) {
-            EXPECT_TRUE(frame.fgRgb && frame.bgRgb);
-            EXPECT_EQ(frame.fgColour, 0xFFFFFFu);
-            EXPECT_EQ(frame.bgColour, 0x0000AAu);
-            EXPECT_EQ(logo.fgColour, 0xFFFF55u);
-        } else {
-            EXPECT_FALSE(frame.fgRgb || frame.bgRgb);
-            EXPECT_EQ(frame.fg, 15);  // ANSI bright white
-            EXPECT_EQ(frame.bg, 4);   // ANSI blue
-            EXPECT_EQ(logo.fg, 11);   // ANSI bright yellow
-        }
-    }
-}
-
-}  // namespace

@@ -10,7 +10,7 @@ namespace e2e {
 namespace {
 
 std::uint8_t attributeOf(const Cell& cell) {
-    int fg = pcColour(cell.fg), bg = pcColour(cell.bg);
+    int fg = pcColourOf(cell, true), bg = pcColourOf(cell, false);
     return static_cast<std::uint8_t>((cell.blink ? 0x80 : 0) | (std::max(bg, 0) & 7) << 4 |
                                      (fg < 0 ? 7 : fg & 15));
 }
@@ -60,11 +60,12 @@ std::string differencesFromModel(const CellAt& cellAt, int rows, int columns,
             if (inside) continue;
             Cell cell = cellAt(row, column);
             bool blank = cell.text.empty() || cell.text == " ";
-            if (blank && pcColour(cell.bg) == expected.border) continue;
+            if (blank && pcColourOf(cell, false) == expected.border) continue;
             if (++wrong <= 5) {
                 out += "row " + std::to_string(row) + " column " + std::to_string(column) +
                        ": expected the border in colour " + std::to_string(expected.border) +
-                       ", got '" + cell.text + "' on " + std::to_string(pcColour(cell.bg)) + "\n";
+                       ", got '" + cell.text + "' on " + std::to_string(pcColourOf(cell, false)) +
+                       "\n";
             }
         }
     }

@@ -80,6 +80,7 @@ Options interactiveShell();
 
 using testing_support::Cell;
 using testing_support::pcColour;
+using testing_support::pcColourOf;
 
 class Session {
 public:
@@ -116,8 +117,8 @@ public:
     int rowShowing(std::string_view text) const;
     std::string screenText() const { return emulator_.screenText(); }  // for failure messages
     Cell cell(int row, int column) const { return emulator_.shown(row, column); }
-    int pcFg(int row, int column) const { return pcColour(cell(row, column).fg); }
-    int pcBg(int row, int column) const { return pcColour(cell(row, column).bg); }
+    int pcFg(int row, int column) const { return pcColourOf(cell(row, column), true); }
+    int pcBg(int row, int column) const { return pcColourOf(cell(row, column), false); }
     int cursorRow() const { return emulator_.cursorRow(); }
     int cursorColumn() const { return emulator_.cursorColumn(); }
     bool cursorVisible() const { return emulator_.cursorVisible(); }

@@ -32,12 +32,14 @@ std::vector<Cell> allCells(const Session& s) {
     return cells;
 }
 
-// A blank shows only its background: its foreground and blink are not compared.
+// A blank shows only its background: its foreground and blink are not compared,
+// nor whether it was written as a space or erased.
 bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
     if (a.size() != b.size()) return false;
+    auto isBlank = [](const Cell& cell) { return cell.text.empty() || cell.text == " "; };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        bool blank = a[i].text.empty() || a[i].text == " ";
-        if (a[i].text != b[i].text || a[i].bg != b[i].bg ||
+        bool blank = isBlank(a[i]);
+        if (blank != isBlank(b[i]) || (!blank && a[i].text != b[i].text) || a[i].bg != b[i].bg ||
             (!blank && (a[i].fg != b[i].fg || a[i].blink != b[i].blink))) {
             return false;
         }

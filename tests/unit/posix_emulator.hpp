@@ -3,17 +3,22 @@
 // colour pair and blinking.
 #pragma once
 
+#include <vterm.h>
+
+#include <cstdint>
 #include <string>
 
 #include "console/cp437.hpp"
 #include "console/screen.hpp"
 #include "platform/posix/renderer.hpp"
 #include "tests/emulator.hpp"
+#include "tests/palette256.hpp"
 
 namespace posix_testing {
 
 using console::Screen;
 using platform::posix::Charset;
+using platform::posix::ColourDepth;
 
 using testing_support::ansiIndexOf;
 using testing_support::Emulator;
@@ -24,10 +29,30 @@ inline char32_t shownAs(char ch, Charset charset) {
     return console::kCp437ToUnicode[byte];
 }
 
-// Every cell of the model where the emulator shows it, at an offset; the first
-// differences as text, empty when all agree.
+// Whether a colour shows PC colour `pc` as a terminal of `depth` is sent it: the
+// ANSI colour, the nearest entry of the 256-colour palette, or the VGA colour.
+inline bool showsColour(const VTermColor& colour, int pc, ColourDepth depth) {
+    switch (depth) {
+        case ColourDepth::Ansi16:
+            return Emulator::index(colour) == ansiIndexOf(pc);
+        case ColourDepth::Palette256:
+            return Emulator::index(colour) ==
+                   testing_support::nearestPaletteEntry(testing_support::vgaRgb(pc));
+        case ColourDepth::TrueColour:
+            return VTERM_COLOR_IS_RGB(&colour) && !VTERM_COLOR_IS_DEFAULT_FG(&colour) &&
+                   !VTERM_COLOR_IS_DEFAULT_BG(&colour) &&
+                   (std::uint32_t{colour.rgb.red} << 16 | std::uint32_t{colour.rgb.green} << 8 |
+                    colour.rgb.blue) == testing_support::vgaRgb(pc);
+    }
+    return false;
+}
+
+// Every cell of the model where the emulator shows it, at an offset, its colours
+// as a terminal of `depth` is sent them; the first differences as text, empty when
+// all agree.
 inline std::string differences(const Emulator& emulator, const Screen& screen, Charset charset,
-                               int top = 0, int left = 0, int rows = console::kRows) {
+                               int top = 0, int left = 0, int rows = console::kRows,
+                               ColourDepth depth = ColourDepth::Ansi16) {
     std::string out;
     int count = 0;
     for (int row = 1; row <= rows; ++row) {
@@ -39,8 +64,8 @@ inline std::string differences(const Emulator& emulator, const Screen& screen, C
             // A blank shows only its background: its foreground and blink are no
             // part of what is seen.
             bool blank = wantChar == U' ';
-            bool same = gotChar == wantChar && Emulator::index(got.bg) == ansiIndexOf(want.bg) &&
-                        (blank || (Emulator::index(got.fg) == ansiIndexOf(want.fg) &&
+            bool same = gotChar == wantChar && showsColour(got.bg, want.bg, depth) &&
+                        (blank || (showsColour(got.fg, want.fg, depth) &&
                                    (got.attrs.blink != 0) == want.blink)) &&
                         got.attrs.bold == 0 && got.attrs.underline == 0 && got.attrs.reverse == 0 &&
                         got.width == 1;

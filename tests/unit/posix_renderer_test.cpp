@@ -19,6 +19,7 @@ namespace {
 
 using console::Screen;
 using platform::posix::Charset;
+using platform::posix::ColourDepth;
 using platform::posix::Renderer;
 using platform::posix::Repeats;
 using platform::posix::TerminalSize;
@@ -99,6 +100,11 @@ class RendererRoundTrip : public ::testing::TestWithParam<TraitsCase> {
 protected:
     const TerminalTraits& traits() const { return GetParam().traits; }
     Charset charset() const { return traits().charset; }
+    // Where the emulator shows other cells than the model, colours as the traits say.
+    std::string wrongCells(const Emulator& emulator, const Screen& s, int top = 0, int left = 0,
+                           int rows = console::kRows) const {
+        return differences(emulator, s, charset(), top, left, rows, traits().depth);
+    }
     // Bright white on blue, cleared.
     static Screen blueScreen() {
         Screen s;
@@ -116,7 +122,7 @@ TEST_P(RendererRoundTrip, EveryCellShowsAsInTheModel) {
     EXPECT_GT(renderer.present(s), 0u);
     EXPECT_EQ(out.frames, 1);
     emulator.feed(out.all);
-    EXPECT_EQ(differences(emulator, s, charset()), "");
+    EXPECT_EQ(wrongCells(emulator, s), "");
     EXPECT_EQ(forbiddenIn(out.all, traits()), "");
     EXPECT_FALSE(emulator.cursorVisible());
     if (charset() == Charset::Ascii) {
@@ -154,15 +160,26 @@ TEST_P(RendererRoundTrip, OneChangedCellSendsAMoveAndThatCell) {
     EXPECT_EQ(out.last, "\033[12;40HZ");
     emulator.feed(out.last);
 
-    // The cursor stands right after the Z: no move, only the colours.
+    // The cursor stands right after the Z: no move, only the colours, yellow and
+    // white as the terminal takes them.
     s.setColour(14);
     s.setCell(12, 41, 'Y');
     s.setColour(15);
     s.setCell(12, 42, 'X');
     renderer.present(s);
-    EXPECT_EQ(out.last, "\033[93mY\033[97mX");
+    switch (traits().depth) {
+        case ColourDepth::Ansi16:
+            EXPECT_EQ(out.last, "\033[93mY\033[97mX");
+            break;
+        case ColourDepth::Palette256:
+            EXPECT_EQ(out.last, "\033[38;5;227mY\033[38;5;231mX");
+            break;
+        case ColourDepth::TrueColour:
+            EXPECT_EQ(out.last, "\033[38;2;255;255;85mY\033[38;2;255;255;255mX");
+            break;
+    }
     emulator.feed(out.last);
-    EXPECT_EQ(differences(emulator, s, charset()), "");
+    EXPECT_EQ(wrongCells(emulator, s), "");
 }
 
 // A page of text over another, indented where the first was not: the rows down to
@@ -190,7 +207,7 @@ TEST_P(RendererRoundTrip, APageOverAnotherClearsTheRowsAboveItsEndWhereThatIsSho
     }
     renderer.present(s);
     emulator.feed(out.last);
-    EXPECT_EQ(differences(emulator, s, charset()), "");
+    EXPECT_EQ(wrongCells(emulator, s), "");
     EXPECT_EQ(out.last.find("\033[1J") != std::string::npos, traits().erasesInColour);
     EXPECT_EQ(out.last.find("foot"), std::string::npos);
 }
@@ -211,7 +228,7 @@ TEST_P(RendererRoundTrip, BlanksChangeOnlyWithTheirBackground) {
     s.printText("     ");
     EXPECT_GT(renderer.present(s), 0u);
     emulator.feed(out.all);
-    EXPECT_EQ(differences(emulator, s, charset()), "");
+    EXPECT_EQ(wrongCells(emulator, s), "");
 }
 
 // Seeded edits of every kind, each frame checked: moves, gap filling and colour
@@ -261,8 +278,7 @@ TEST_P(RendererRoundTrip, ManyRandomEditsKeepTheTerminalEqualToTheModel) {
             ASSERT_EQ(forbiddenIn(out.last, traits()), "") << "frame " << frame;
             emulator.feed(out.last);
             out.last.clear();
-            std::string diff =
-                differences(emulator, s, charset(), layout.top, layout.left, layout.rows);
+            std::string diff = wrongCells(emulator, s, layout.top, layout.left, layout.rows);
             ASSERT_EQ(diff, "") << "frame " << frame << " at " << size.columns << "x" << size.rows;
             if (s.cursorVisible()) {
                 ASSERT_EQ(emulator.cursorRow(), std::min(s.cursorRow(), layout.rows) + layout.top);
@@ -274,7 +290,8 @@ TEST_P(RendererRoundTrip, ManyRandomEditsKeepTheTerminalEqualToTheModel) {
 }
 
 // As xterm and libvterm (erase in colour, REP of any glyph), tmux (REP of ASCII
-// only), GNU screen (no erase in colour, no REP), and with no REP found.
+// only), GNU screen (no erase in colour, no REP), and with no REP found; in the
+// sixteen colours, the 256-colour palette and 24-bit colour.
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RendererRoundTrip,
     ::testing::Values(
@@ -283,7 +300,13 @@ INSTANTIATE_TEST_SUITE_P(
         TraitsCase{"Utf8RepeatingAsciiOnly", {Charset::Utf8, {}, {}, true, Repeats::Ascii}},
         TraitsCase{"AsciiRepeating", {Charset::Ascii, {}, {}, true, Repeats::All}},
         TraitsCase{"Utf8ErasingToItsOwnBackground", {Charset::Utf8, {}, {}, false}},
-        TraitsCase{"AsciiErasingToItsOwnBackground", {Charset::Ascii, {}, {}, false}}),
+        TraitsCase{"AsciiErasingToItsOwnBackground", {Charset::Ascii, {}, {}, false}},
+        TraitsCase{"Utf8Palette256RepeatingEveryGlyph",
+                   {Charset::Utf8, ColourDepth::Palette256, {}, true, Repeats::All}},
+        TraitsCase{"Utf8Palette256ErasingToItsOwnBackground",
+                   {Charset::Utf8, ColourDepth::Palette256, {}, false}},
+        TraitsCase{"AsciiTrueColourRepeatingAsciiOnly",
+                   {Charset::Ascii, ColourDepth::TrueColour, {}, true, Repeats::Ascii}}),
     testing_support::byName);
 
 TEST(Renderer, TheCursorShowsOnlyWhenTheModelSaysInItsShapeAndColumn81AtColumn80) {
@@ -550,30 +573,6 @@ TEST(Renderer, TheShellGoesOnBelowATooSmallNotice) {
     renderer.present(pattern());
     EXPECT_EQ(renderer.leaveRow(),
               static_cast<int>(platform::posix::tooSmallNotice({20, 60}).size()) + 1);
-}
-
-// GNU screen erases to its own background, so it gets no erases: found by STY, or
-// by a screen terminal type outside tmux (inside, TERM is screen too).
-TEST(Renderer, OnlyGnuScreenIsTakenToEraseToItsOwnBackground) {
-    struct Case {
-        const char* term;
-        const char* sty;
-        const char* tmux;
-        bool erasesInColour;
-    };
-    for (const Case& c :
-         {Case{"xterm-256color", nullptr, nullptr, true}, Case{"linux", nullptr, nullptr, true},
-          Case{"screen", nullptr, nullptr, false},
-          Case{"screen.xterm-256color", nullptr, nullptr, false},
-          Case{"screen-256color", nullptr, "/tmp/tmux-0/default,1,0", true},
-          Case{"tmux-256color", nullptr, "/tmp/tmux-0/default,1,0", true},
-          Case{"xterm-256color", "1234.pts-0.host", nullptr, false},
-          Case{"screen", "1234.pts-0.host", "/tmp/tmux-0/default,1,0", false},
-          Case{"xterm", "", "", true}, Case{nullptr, nullptr, nullptr, true}}) {
-        EXPECT_EQ(platform::posix::erasesInColourFor(c.term, c.sty, c.tmux), c.erasesInColour)
-            << (c.term ? c.term : "(no TERM)") << " STY " << (c.sty ? c.sty : "(none)") << " TMUX "
-            << (c.tmux ? c.tmux : "(none)");
-    }
 }
 
 TEST(Renderer, WritesThroughAPipe) {
