@@ -144,7 +144,10 @@ void start(int, char**) {
     gGuard.setCursorReset(cursorResetSequence(cursorDialect));
     // As full-screen programs do: the keypad in transmit mode while we run, where
     // the terminal has it (its cursor and editing keys then send one form).
-    terminfo::KeypadModes keypad = terminfo::keypadModesOf(term);
+    std::optional<std::string> entry =
+        terminfo::entryOf(term, terminfo::directoriesOfEnvironment());
+    terminfo::KeypadModes keypad =
+        entry ? terminfo::keypadModesOf(*entry) : terminfo::KeypadModes{};
     if (keypad.transmit.size() <= RawModeGuard::kLongestSequence &&
         keypad.local.size() <= RawModeGuard::kLongestSequence) {
         gGuard.setKeypadModes(keypad.transmit, keypad.local);
@@ -163,10 +166,9 @@ void start(int, char**) {
     hooks.stop = [] { signals::stop(); };
     TerminalTraits traits;
     traits.charset = charset;
-    traits.depth = colourDepthOf(
-        term, std::getenv("COLORTERM"),
-        terminfoColours(term, terminfoDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                                  std::getenv("TERMINFO_DIRS"))));
+    traits.depth =
+        colourDepthOf(term, std::getenv("COLORTERM"),
+                      entry ? terminfo::numberOf(*entry, terminfo::kMaxColours) : std::nullopt);
     traits.cursorDialect = cursorDialect;
     traits.erasesInColour = erasesInColourFor(term, std::getenv("STY"), std::getenv("TMUX"));
     gDevice.emplace(tty, traits, gGuard, std::move(hooks));

@@ -1,12 +1,10 @@
 // What the renderer may rely on in the terminal, and how the environment tells it:
-// TERM, COLORTERM, STY and TMUX, and the compiled terminfo entry for the colours.
+// TERM, COLORTERM, STY and TMUX, and the colours of the terminfo entry (terminfo.hpp).
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform::posix {
 
@@ -38,16 +36,6 @@ struct TerminalTraits {
 // COLORTERM away from what it starts). Else the sixteen.
 ColourDepth colourDepthOf(const char* term, const char* colorterm,
                           std::optional<int> terminfoColours);
-
-// The directories a compiled terminfo entry is looked for in, in order: $TERMINFO,
-// ~/.terminfo, each of $TERMINFO_DIRS (an empty one: the system's), the system's.
-std::vector<std::string> terminfoDirectories(const char* terminfo, const char* home,
-                                             const char* terminfoDirs);
-// The colours (max_colors) of the entry for `term` in the first of `directories`
-// that holds one; nullopt where none does, or the entry is unreadable or names none.
-std::optional<int> terminfoColours(const char* term, const std::vector<std::string>& directories);
-// The colours of a compiled entry's bytes (the legacy and the 32-bit format).
-std::optional<int> coloursOfTerminfoEntry(std::string_view entry);
 
 CursorDialect cursorDialectOf(const char* term);
 // The sequence that gives the cursor back the terminal's own shape.
