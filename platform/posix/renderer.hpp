@@ -58,7 +58,7 @@ public:
     // Where the shell goes on when the program ends: the 1-based terminal row below
     // all the text shown (the screen's, or the notice's), and not above the row of
     // the model's cursor; column 1. One past the terminal's last row when the text
-    // reaches down to it.
+    // reaches down to it. Already the new frame's when the sink is handed it.
     int leaveRow() const { return leaveRow_; }
 
 private:

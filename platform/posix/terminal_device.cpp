@@ -47,7 +47,14 @@ TerminalDevice::TerminalDevice(int tty, TerminalTraits traits, RawModeGuard& gua
       guard_(guard),
       hooks_(std::move(hooks)),
       renderer_(
-          traits, [this](std::string_view bytes) { send(bytes); }, querySize()) {
+          traits,
+          [this](std::string_view bytes) {
+              // A signal's way out while the frame is on its way moves below what
+              // either frame shows: the one being replaced or the one coming.
+              noteLeaveRow(std::max(leaveRow_, renderer_.leaveRow()));
+              send(bytes);
+          },
+          querySize()) {
     if (!hooks_.now) {
         hooks_.now = [] {
             return std::chrono::duration_cast<Millis>(
@@ -182,12 +189,16 @@ void TerminalDevice::hangUp() {
     signals::endAsHangUp();
 }
 
-void TerminalDevice::render(const console::Screen& screen) {
-    if (renderer_.present(screen) > 0) drawnSinceProbe_ = true;
+void TerminalDevice::noteLeaveRow(int row) {
+    leaveRow_ = row;
     // Below the terminal's last row only a line feed on it gets to.
-    int row = renderer_.leaveRow();
     int last = renderer_.size().rows;
     guard_.setLeaveRow(std::min(row, last), row > last);
+}
+
+void TerminalDevice::render(const console::Screen& screen) {
+    if (renderer_.present(screen) > 0) drawnSinceProbe_ = true;
+    noteLeaveRow(renderer_.leaveRow());
 }
 
 void TerminalDevice::present(const console::Screen& screen) {

@@ -72,6 +72,9 @@ private:
     bool takeByte(std::uint8_t byte);
     void takeSignals(bool waiting);
     void render(const console::Screen& screen);
+    // The terminal row the guard's way out moves to: `row`, 1-based, one past the
+    // last when the text reaches down to it.
+    void noteLeaveRow(int row);
     // The last screen again on a terminal that showed something else meanwhile,
     // and the plain output over it.
     void repaint();
@@ -90,6 +93,7 @@ private:
     RawModeGuard& guard_;
     DeviceHooks hooks_;
     Renderer renderer_;
+    int leaveRow_ = 0;  // as last given to the guard
     KeyDecoder decoder_;
     std::deque<KeyEvent> keys_;
     console::Screen last_;    // the model as last presented, for repaints while waiting

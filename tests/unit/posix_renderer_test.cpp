@@ -541,8 +541,14 @@ class LeaveRow : public ::testing::TestWithParam<LeaveCase> {};
 
 TEST_P(LeaveRow, IsBelowTheTextAndTheCursor) {
     const LeaveCase& c = GetParam();
-    Recorder out;
-    Renderer renderer(TerminalTraits{Charset::Utf8}, out.sink(), c.size);
+    // Known already when the frame goes out, so that a signal's way out while it
+    // is on its way does not leave the shell over it.
+    int whenSent = -1;
+    const Renderer* self = nullptr;
+    Renderer renderer(
+        TerminalTraits{Charset::Utf8}, [&](std::string_view) { whenSent = self->leaveRow(); },
+        c.size);
+    self = &renderer;
     Screen s;
     s.setColour(7, 1, 1);  // blank cells in colour are no text
     s.clearScreen();
@@ -553,6 +559,7 @@ TEST_P(LeaveRow, IsBelowTheTextAndTheCursor) {
     s.placeCursor(c.cursorRow, 52);
     renderer.present(s);
     EXPECT_EQ(renderer.leaveRow(), c.leaveRow);
+    EXPECT_EQ(whenSent, c.leaveRow);
 }
 
 INSTANTIATE_TEST_SUITE_P(
