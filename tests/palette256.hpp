@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-
 namespace testing_support {
 
 // The colour of palette entry 16 to 255 as 0xRRGGBB.
@@ -62,6 +61,17 @@ inline int nearestPaletteEntry(std::uint32_t rgb) {
         }
     }
     return best;
+}
+
+// The entry of 16 to 255 nearest PC colour `pc`'s VGA colour, worked out once.
+inline int paletteEntryOfPc(int pc) {
+    static const std::array<int, 16> kEntries = [] {
+        std::array<int, 16> entries{};
+        for (int c = 0; c < 16; ++c)
+            entries[static_cast<std::size_t>(c)] = nearestPaletteEntry(vgaRgb(c));
+        return entries;
+    }();
+    return kEntries[static_cast<std::size_t>(pc & 15)];
 }
 
 // The PC colour (0 to 15) whose VGA colour is nearest `rgb`, by squared distance.

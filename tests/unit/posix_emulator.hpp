@@ -36,8 +36,7 @@ inline bool showsColour(const VTermColor& colour, int pc, ColourDepth depth) {
         case ColourDepth::Ansi16:
             return Emulator::index(colour) == ansiIndexOf(pc);
         case ColourDepth::Palette256:
-            return Emulator::index(colour) ==
-                   testing_support::nearestPaletteEntry(testing_support::vgaRgb(pc));
+            return Emulator::index(colour) == testing_support::paletteEntryOfPc(pc);
         case ColourDepth::TrueColour:
             return VTERM_COLOR_IS_RGB(&colour) && !VTERM_COLOR_IS_DEFAULT_FG(&colour) &&
                    !VTERM_COLOR_IS_DEFAULT_BG(&colour) &&
