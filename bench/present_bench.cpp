@@ -1,7 +1,8 @@
 // The bytes the terminal receives for the four screens users see most, from the
 // key that asks for each until output stops, beside the least any renderer must
 // send for the same change of cells (bench/floor/least_bytes.hpp says how that is
-// counted).
+// counted). The first menu's frame counts from after the start-up's modes and
+// probe, whose bytes are shown on a line of their own.
 // One run of the real program in an 80x25 pseudo-terminal (TERM=xterm-256color,
 // UTF-8) read by libvterm: where the terminal answers the start-up probe, and so
 // gets REP (libvterm repeats every glyph), and where it does not. Then the bytes a
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/floor/least_bytes.hpp"
@@ -66,6 +68,26 @@ least::Cursor cursorOf(const e2e::Session& s) {
     return {s.cursorRow() - 1, s.cursorColumn() - 1, s.cursorVisible(), s.cursorShape()};
 }
 
+// Where the start-up's bytes end in `output` from `from`: the modes the raw mode
+// sets (the cursor hidden, autowrap off, other programs' modes put off, keypad
+// transmit) and the repeat probe, which ends with its position query. They change
+// no cell the frame needs: the probe's glyphs are drawn over like any other. Where
+// no probe went out, after the scroll region and keypad transmit that end the modes.
+std::size_t startUpEnd(const std::string& output, std::size_t from) {
+    constexpr std::string_view kProbeQuery = "\033[6n";
+    if (std::size_t query = output.find(kProbeQuery, from); query != std::string::npos) {
+        return query + kProbeQuery.size();
+    }
+    constexpr std::string_view kScrollRegion = "\033[r", kKeypadTransmit = "\033[?1h\033=";
+    std::size_t region = output.find(kScrollRegion, from);
+    if (region == std::string::npos) return from;
+    std::size_t end = region + kScrollRegion.size();
+    if (output.compare(end, kKeypadTransmit.size(), kKeypadTransmit) == 0) {
+        end += kKeypadTransmit.size();
+    }
+    return end;
+}
+
 bool showsModel(e2e::Session& s, const scripts::ModelRun& model, std::size_t wait) {
     bool shown = s.waitUntil([&] { return e2e::differencesFromModel(s, model, wait).empty(); });
     s.drain(50ms);  // until output stops
@@ -119,6 +141,12 @@ bool measure(bool answers, const scripts::ModelRun& model, bool& withinLimits) {
         change.after = cellsOf(s);
         change.cursorAfter = cursorOf(s);
         change.bells = s.bells() - bellsBefore;
+        if (step.wait == 0) {
+            // The first frame counts from after the start-up, shown on its own.
+            std::size_t startUp = startUpEnd(s.output(), sentBefore) - sentBefore;
+            std::printf("start-up: %zu bytes of modes and the probe, no cells\n", startUp);
+            sentBefore += startUp;
+        }
         std::size_t sent = s.output().size() - sentBefore;
         least::Bound parts = least::leastBytes(change);
         std::size_t bound = parts.total();

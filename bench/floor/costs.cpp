@@ -18,14 +18,6 @@ std::size_t cup(int row, int column) {
     return 3 + (row > 0 ? digits(row + 1) : 0) + (column > 0 ? 1 + digits(column + 1) : 0);
 }
 
-std::size_t repeated(std::size_t count, std::size_t glyphBytes) {
-    std::size_t best = count * glyphBytes;
-    for (std::size_t prints = 1; prints < count; ++prints) {
-        best = std::min(best, prints * glyphBytes + csi(static_cast<int>(count - prints)));
-    }
-    return std::min(best, 2 * glyphBytes + 6);
-}
-
 std::size_t colourBytes(ColourDepth depth, int pc, bool foreground) {
     if (pc < 0) return 2;  // 39, 49
     switch (depth) {

@@ -16,10 +16,6 @@ std::size_t digits(int value);
 std::size_t csi(int count);
 // CUP to a 0-based cell, row or column left out where it is the first.
 std::size_t cup(int row, int column);
-// The least bytes `count` cells of one glyph of `glyphBytes` bytes take with REP:
-// a print each, or some prints and one REP for the rest, or two REPs (each after a
-// print) and more.
-std::size_t repeated(std::size_t count, std::size_t glyphBytes);
 
 // The sixteen PC colours as the VGA shows them, 0xRRGGBB: every colour spelling
 // below comes from this table or from the PC colour's own bits.

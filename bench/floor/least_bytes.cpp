@@ -21,10 +21,9 @@ constexpr std::size_t kFar = std::numeric_limits<std::size_t>::max() / 4;
 
 // Counts the parts for each plan of clears. The moves, the dear part, are reckoned
 // once for each arrangement of cells the moves see (states of a row that look
-// alike to them share one). They are also bounded from below at once for every
-// plan that clears the same of the rows whose runs a clear changes: with the same
-// runs, writing over each cell as cheaply as in any state its row may be in can
-// make no way dearer.
+// alike to them share one). With REP the glyphs' groups are reckoned once the
+// runs' ways are known, since a group that reaches a run saves that run's way in
+// and leaves a way back.
 class Counter {
 public:
     Counter(const Change& change, const Rows& rows)
@@ -37,7 +36,8 @@ public:
         }
     }
 
-    // Every part but the moves.
+    // Every part but the moves; with REP the glyphs as if no group saved a way in or
+    // left one back, no more than the glyphs and moves come to together.
     Bound withoutMoves(const ClearPlan& plan) const {
         Bound b;
         std::vector<Pen> pens;
@@ -64,7 +64,68 @@ public:
         return b;
     }
 
-    std::size_t moves(const ClearPlan& plan) {
+    // `parts` (withoutMoves for `plan`) with the moves, and with REP the glyphs'
+    // groups reckoned against the runs' ways.
+    Bound withMoves(const ClearPlan& plan, const Bound& parts) {
+        return withGroups(parts, movesOf(plan), [&](int row) -> const RowView& {
+            return rows_.view(row, plan.rows[static_cast<std::size_t>(row)]);
+        });
+    }
+
+    // No more than withMoves comes to for any plan that clears the same of the rows
+    // whose runs a clear changes: with the same runs, writing over each cell as
+    // cheaply as in any state its row may be in can make no way in or back dearer,
+    // and the row's state with the fewest changed glyphs has no more to print.
+    std::size_t atLeast(const ClearPlan& plan, const Bound& parts) {
+        std::string key;
+        for (int row = 0; row < rows_.count(); ++row) {
+            if (rows_.runsChangeWhenCleared(row)) {
+                key += plan.rows[static_cast<std::size_t>(row)] == RowState::Cleared ? '1' : '0';
+            }
+        }
+        auto base = [&](int row) -> const RowView& {
+            bool cleared = plan.rows[static_cast<std::size_t>(row)] == RowState::Cleared;
+            // Kept rows have the runs of edge rows.
+            return rows_.view(row, rows_.runsChangeWhenCleared(row) && cleared ? RowState::Cleared
+                                                                               : RowState::Edge);
+        };
+        auto known = atLeast_.find(key);
+        if (known == atLeast_.end()) {
+            MoveCells cells;
+            for (int row = 0; row < rows_.count(); ++row) {
+                bool cleared = plan.rows[static_cast<std::size_t>(row)] == RowState::Cleared;
+                bool changes = rows_.runsChangeWhenCleared(row);
+                const RowView& view = base(row);
+                cells.runs.insert(cells.runs.end(), view.runs.begin(), view.runs.end());
+                std::vector<std::uint8_t> over = view.overCost;
+                for (int s = 0; s < kRowStates; ++s) {
+                    auto state = static_cast<RowState>(s);
+                    // The states this row may be in under plans with this key.
+                    if (changes && (state == RowState::Cleared) != cleared) continue;
+                    const RowView& other = rows_.view(row, state);
+                    for (std::size_t c = 0; c < over.size(); ++c)
+                        over[c] = std::min(over[c], other.overCost[c]);
+                }
+                cells.overCost.insert(cells.overCost.end(), over.begin(), over.end());
+            }
+            known = atLeast_.emplace(key, solved(cells)).first;
+        }
+        return withGroups(parts, known->second, base).total();
+    }
+
+private:
+    struct Moves {
+        std::size_t total = 0;
+        std::vector<RunWays> runs;
+    };
+
+    Moves solved(const MoveCells& cells) {
+        Moves moves;
+        moves.total = floor_.least(cells, from_, to_, change_.repeats ? &moves.runs : nullptr);
+        return moves;
+    }
+
+    const Moves& movesOf(const ClearPlan& plan) {
         std::string key;
         for (int row = 0; row < rows_.count(); ++row) {
             key += static_cast<char>(
@@ -75,50 +136,42 @@ public:
         MoveCells cells;
         for (int row = 0; row < rows_.count(); ++row) {
             const RowView& view = rows_.view(row, plan.rows[static_cast<std::size_t>(row)]);
-            cells.inRun.insert(cells.inRun.end(), view.inRun.begin(), view.inRun.end());
+            cells.runs.insert(cells.runs.end(), view.runs.begin(), view.runs.end());
             cells.overCost.insert(cells.overCost.end(), view.overCost.begin(), view.overCost.end());
         }
-        return exact_[key] = floor_.least(cells, from_, to_);
+        return exact_[key] = solved(cells);
     }
 
-    std::size_t movesAtLeast(const ClearPlan& plan) {
-        std::string key;
+    // `parts` with `moves`, and with REP each row's glyphs (as `viewOf` has them) in
+    // the groups that come to least with the ways back they leave and the ways in
+    // they save.
+    template <typename ViewOf>
+    Bound withGroups(Bound parts, const Moves& moves, const ViewOf& viewOf) const {
+        parts.moves = moves.total;
+        if (!change_.repeats) return parts;
+        parts.glyphs = 0;
+        std::size_t backs = 0, saved = 0, first = 0;
+        std::vector<RunWays> rowWays;
         for (int row = 0; row < rows_.count(); ++row) {
-            if (rows_.runsChangeWhenCleared(row)) {
-                key += plan.rows[static_cast<std::size_t>(row)] == RowState::Cleared ? '1' : '0';
-            }
+            const RowView& view = viewOf(row);
+            auto begin = moves.runs.begin() + static_cast<std::ptrdiff_t>(first);
+            rowWays.assign(begin, begin + static_cast<std::ptrdiff_t>(view.runs.size()));
+            first += view.runs.size();
+            RepeatedGlyphs g = repeatedGlyphs(view.changedGlyphs, view.runs, &rowWays);
+            parts.glyphs += g.glyphs;
+            backs += g.backs;
+            saved += g.saved;
         }
-        auto known = atLeast_.find(key);
-        if (known != atLeast_.end()) return known->second;
-        MoveCells cells;
-        for (int row = 0; row < rows_.count(); ++row) {
-            bool cleared = plan.rows[static_cast<std::size_t>(row)] == RowState::Cleared;
-            bool changes = rows_.runsChangeWhenCleared(row);
-            // Kept rows have the runs of edge rows.
-            const RowView& base =
-                rows_.view(row, changes && cleared ? RowState::Cleared : RowState::Edge);
-            cells.inRun.insert(cells.inRun.end(), base.inRun.begin(), base.inRun.end());
-            std::vector<std::uint8_t> over = base.overCost;
-            for (int s = 0; s < kRowStates; ++s) {
-                auto state = static_cast<RowState>(s);
-                // The states this row may be in under plans with this key.
-                if (changes && (state == RowState::Cleared) != cleared) continue;
-                const RowView& view = rows_.view(row, state);
-                for (std::size_t c = 0; c < over.size(); ++c)
-                    over[c] = std::min(over[c], view.overCost[c]);
-            }
-            cells.overCost.insert(cells.overCost.end(), over.begin(), over.end());
-        }
-        return atLeast_[key] = floor_.least(cells, from_, to_);
+        parts.moves = parts.moves + backs - saved;
+        return parts;
     }
 
-private:
     const Change& change_;
     const Rows& rows_;
     MoveFloor floor_;
     Position from_;
     std::optional<Position> to_;
-    std::map<std::string, std::size_t> exact_, atLeast_;
+    std::map<std::string, Moves> exact_, atLeast_;
 };
 
 }  // namespace
@@ -127,8 +180,7 @@ Bound leastBytes(const Change& change) {
     Rows rows(change);
     Counter counter(change, rows);
     ClearPlan nothing = blanksAsNothing(change.rows);
-    Bound best = counter.withoutMoves(nothing);
-    best.moves = counter.moves(nothing);
+    Bound best = counter.withMoves(nothing, counter.withoutMoves(nothing));
 
     // The clears: the least over every plan, the plans cheapest without moves
     // first, so that the rest can be passed over once they cannot be less. Once
@@ -145,9 +197,8 @@ Bound leastBytes(const Change& change) {
     for (std::size_t k : order) {
         std::size_t least = second ? second->total() : kFar;
         if (least <= best.total() || parts[k].total() >= least) break;
-        if (second && parts[k].total() + counter.movesAtLeast(plans[k]) >= least) continue;
-        Bound b = parts[k];
-        b.moves = counter.moves(plans[k]);
+        if (second && counter.atLeast(plans[k], parts[k]) >= least) continue;
+        Bound b = counter.withMoves(plans[k], parts[k]);
         if (b.total() < least) second = b;
     }
     if (second && second->total() > best.total()) best = *second;

@@ -8,8 +8,13 @@
 //   bold, reverse or underline is left on a cell (each changes what it shows).
 // - Cells change where they stand: printed, erased (ED, EL, ECH), or repeated by
 //   REP where the terminal has it, only straight after the glyph it repeats
-//   (ECMA-48 leaves anything else undefined). Nothing is shifted or scrolled (no
-//   insert or delete, no scrolling or margins), no other character set chosen.
+//   (ECMA-48 leaves anything else undefined), into the cells after it, in the
+//   colours set. Nothing is shifted or scrolled (no insert or delete, no scrolling
+//   or margins), no other character set chosen.
+// - But for the clears, a cell is only written with what it shows or is to show,
+//   save a glyph still to be printed, which may be written with anything first (a
+//   REP may run over it). Writing over a cell that shows right, or is to be blank,
+//   only to put it right again later is a trick not counted.
 // - Nothing set up before is relied on: not tab stops (another program may have
 //   moved them), not a saved cursor (DECSC, DECRC, with which a cell the cursor
 //   stood at is two bytes away). Nothing only some terminals have is used (DECFI,
@@ -20,11 +25,16 @@
 // Every byte a renderer sends is then a printed glyph, an SGR, a move (a control,
 // or a cell written again to pass over it), an erase, a REP, or something for the
 // cursor or the bell. Each part below is the least its own bytes can take, and no
-// byte is in two parts, so their sum is a floor:
+// byte is in two parts, so their sum is a floor (with REP the glyphs and the moves
+// are reckoned together, the least of their sum holding):
 //
 // - Glyphs (parts.hpp): every changed cell that is not blank must be printed, its
-//   bytes; with REP, the cells of one glyph and colour on a row take at least one
-//   print and one REP (a print before each REP), or a print each, whichever is less.
+//   bytes. With REP a glyph's changed cells on a row (one glyph and colours) are
+//   printed one by one or in groups: a REP with changed cells among those it fills,
+//   and the print straight before it, take at least a print and a REP of as many as
+//   there are cells from the group's first to its last (the print may stand further
+//   left, the REP fill further on). Whatever a group fills between its cells is of
+//   its glyph, or glyphs still to be printed, printed after it (the rules).
 // - Colours (parts.hpp, costs.hpp): each pen (colours and blink) a changed glyph
 //   shows, and each background that changed blanks need and no such pen has, must
 //   be set at least once. The pens a renderer passes through between two needed
@@ -47,9 +57,28 @@
 //   and no more than a loop back to where it stopped (two bytes; one at the last
 //   column, where a print leaves the cursor where it is). Each stop is followed by
 //   one way in only, so no cost is counted twice. Then the way to where the cursor
-//   shows. With REP, cells that stay between changed ones of a glyph count into its
-//   run, and writing over a cell that looks like the one before it is free (a REP
-//   may be passing over it).
+//   shows.
+//   With REP a run is one glyph's changed cells on a row and the cells of that
+//   glyph between them, and passing over a cell that shows right in a stretch of one
+//   glyph with changed cells costs nothing (a REP filling the stretch puts it right
+//   again). Any other REP is a move no shorter than CUF over as many cells, but one
+//   of blanks that makes a tail, counted with the blanks. A REP that filled changed
+//   cells of a run may run on over glyphs still to be printed and cells that show
+//   its glyph already, to any cell before the first it may not write over; a group
+//   may so run from one run into the next of its glyph, which then needs no way in
+//   of its own. Either leaves the first cell after the run's stretch (its landing)
+//   to be put right after the REP, and the cursor, which the REP left past it, must
+//   be brought back to it or to a cell of the stretch before it, never over the
+//   group's cells, which are done: from anything but the run and the run starting
+//   at the landing (neither can have ended a print run since the REP, but the
+//   latter after its second cell, from where a way left along the row is reckoned)
+//   and the run the group reached; from that run's end, or where the REP ended among
+//   its cells after a stop (a byte at least), a way left along the row or through
+//   the next row is reckoned instead, and a carriage return and a CSI over the
+//   group's cells too. Where a group began inside its run, the run's earlier cells
+//   may have been printed after it, and a way from their end over the group's takes
+//   a CSI at least. No other part counts this way back: what follows it is counted
+//   from the end of the run, where the cursor could have stood for nothing.
 // - Blanks (clears.hpp), counted two ways, of which the larger holds:
 //   1. as nothing: one erase can make them all;
 //   2. by the clears (ED) a renderer may use. On a row no clear reaches, the

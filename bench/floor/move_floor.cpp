@@ -21,8 +21,9 @@ std::uint8_t byteCount(std::size_t bytes) {
 // both the absolute one to the same cell and a row of single steps are kept:
 // dropping a move that another way always matches changes no shortest way. CHA
 // and VPA reach every cell of a row or column alike, so they are sent along from
-// the first two labels that reach the row or column (any later one is beaten by
-// those two everywhere), and CUP is where every cell's ways begin.
+// the first labels that reach the row or column, as many as each cell keeps (any
+// later one is beaten by those everywhere), and CUP is where every cell's ways
+// begin.
 MoveFloor::MoveFloor(int rows, int columns)
     : rows_(rows),
       columns_(columns),
@@ -91,36 +92,43 @@ MoveFloor::MoveFloor(int rows, int columns)
     cheapestFirst(toStarts_);
 }
 
-std::size_t MoveFloor::least(const MoveCells& cells, Position from, std::optional<Position> to) {
-    findRuns(cells);
+std::size_t MoveFloor::least(const MoveCells& cells, Position from, std::optional<Position> to,
+                             std::vector<RunWays>* perRun) {
+    runs_ = cells.runs;
+    // Without REP a way leaves out its own run at most; with REP a way back leaves
+    // out three.
+    kept_ = perRun ? Ways::kMost : 2;
     stopCost_.assign(static_cast<std::size_t>(cells_), 1);
-    // What a stop costs comes out of the ways into the rest of its run: one more
-    // pass with the stops so charged can only make ways dearer, never past a loop.
+    // Any way back costs a byte at least: the cursor stands right of the landing.
+    runOnCost_.assign(runs_.size(), 1);
+    passed_.assign(static_cast<std::size_t>(rows_ * (columns_ + 1)), 0);
+    for (int row = 0; row < rows_; ++row) {
+        for (int c = 0; c < columns_; ++c) {
+            auto at = static_cast<std::size_t>(row * (columns_ + 1) + c);
+            passed_[at + 1] =
+                passed_[at] + cells.overCost[static_cast<std::size_t>(row * columns_ + c)];
+        }
+    }
+    // What a stop and a REP's running on cost come out of the ways: one more pass
+    // with them so charged can only make ways dearer, never past what they stand
+    // for.
     solve(cells, from);
-    if (chargeStops()) solve(cells, from);
+    bool rose = chargeStops();
+    if (chargeRunningOn() || rose) solve(cells, from);
     std::size_t total = 0;
+    if (perRun) perRun->assign(runs_.size(), RunWays{});
     for (std::size_t k = 0; k < runs_.size(); ++k) {
-        const Run& run = runs_[k];
+        const MoveRun& run = runs_[k];
         std::size_t in = kFar;
         for (int c = run.first; c <= run.last; ++c) {
             in = std::min(in, wayTo(run.row * columns_ + c, static_cast<int>(k)));
         }
         total += in;
+        if (perRun) (*perRun)[k].in = in;
     }
     if (to) total += wayTo(to->row * columns_ + to->column, kAnyLabel);
+    if (perRun) waysBack(*perRun);
     return total;
-}
-
-void MoveFloor::findRuns(const MoveCells& cells) {
-    runs_.clear();
-    for (int row = 0; row < rows_; ++row) {
-        for (int column = 0; column < columns_; ++column) {
-            auto i = static_cast<std::size_t>(row * columns_ + column);
-            if (!cells.inRun[i]) continue;
-            if (column == 0 || !cells.inRun[i - 1]) runs_.push_back({row, column, column});
-            runs_.back().last = column;
-        }
-    }
 }
 
 void MoveFloor::solve(const MoveCells& cells, Position from) {
@@ -131,14 +139,26 @@ void MoveFloor::solve(const MoveCells& cells, Position from) {
     buckets_.resize(mostBytes_ + 1);
     for (auto& bucket : buckets_) bucket.clear();
     // Every print run may end after any cell of a run: at the run's end for
-    // nothing, inside it for its stop's charge.
+    // nothing, inside it for its stop's charge. With REP it may end further on: a
+    // REP that ended changed glyphs of the run may run on over anything, for the
+    // way back it leaves to be made.
     for (int k = 0; k < static_cast<int>(runs_.size()); ++k) {
-        const Run& run = runs_[static_cast<std::size_t>(k)];
+        const MoveRun& run = runs_[static_cast<std::size_t>(k)];
         for (int c = run.first; c <= run.last; ++c) {
             int cell = run.row * columns_ + c;
             bool inside = c < run.last;
             push(inside ? stopCost_[static_cast<std::size_t>(cell)] : 0,
                  run.row * columns_ + std::min(c + 1, columns_ - 1), k);
+        }
+        if (run.runsOn && run.landing >= 0) {
+            std::size_t base = runOnCost_[static_cast<std::size_t>(k)];
+            for (int c = run.landing + 1; c <= run.reach; ++c) {
+                // From where the REP leaves the cursor, back to the landing.
+                std::size_t back = base;
+                for (int s = run.last + 1; s <= run.landing; ++s)
+                    back = std::min(back, leftward(run.row, c, s, run.last));
+                push(std::max<std::size_t>(1, back), run.row * columns_ + c, k);
+            }
         }
     }
     for (int cell = 0; cell < cells_; ++cell) {
@@ -152,7 +172,7 @@ void MoveFloor::solve(const MoveCells& cells, Position from) {
         for (std::size_t k = 0; k < buckets_[bytes].size(); ++k) {
             Item item = buckets_[bytes][k];
             Ways& w = ways_[static_cast<std::size_t>(item.cell)];
-            if (!w.takes(item.label)) continue;
+            if (!w.takes(item.label, kept_)) continue;
             w.bytes[w.count] = static_cast<std::uint8_t>(bytes);
             w.label[w.count] = item.label;
             ++w.count;
@@ -161,36 +181,40 @@ void MoveFloor::solve(const MoveCells& cells, Position from) {
     }
 }
 
-bool MoveFloor::Ways::improvedBy(std::size_t cost, int l) {
+bool MoveFloor::Ways::improvedBy(std::size_t cost, int l, std::uint8_t kept) {
     auto b = static_cast<std::uint8_t>(cost);
+    // Cheaper ones first: an entry that became cheaper moves up in its place.
+    auto settle = [&](std::uint8_t k) {
+        for (; k > 0 && bytes[k] < bytes[k - 1]; --k) {
+            std::swap(bytes[k], bytes[k - 1]);
+            std::swap(label[k], label[k - 1]);
+        }
+        return true;
+    };
     for (std::uint8_t k = 0; k < count; ++k) {
         if (label[k] != l) continue;
         if (b >= bytes[k]) return false;
-        // Cheaper from the same label: it moves up in its place.
         bytes[k] = b;
-        if (k == 1 && b < bytes[0]) {
-            std::swap(bytes[0], bytes[1]);
-            std::swap(label[0], label[1]);
-        }
-        return true;
+        return settle(k);
     }
-    if (count > 0 && label[0] == kAnywhere && b >= bytes[0]) return false;
-    if (count == 2 && b >= bytes[1]) return false;
-    std::uint8_t k = count == 2 ? 1 : count++;
+    for (std::uint8_t k = 0; k < count; ++k) {
+        if (label[k] == kAnywhere && b >= bytes[k]) return false;
+    }
+    if (count == kept && b >= bytes[kept - 1]) return false;
+    std::uint8_t k = count == kept ? static_cast<std::uint8_t>(kept - 1) : count++;
     bytes[k] = b;
     label[k] = l;
-    if (k == 1 && b < bytes[0]) {
-        std::swap(bytes[0], bytes[1]);
-        std::swap(label[0], label[1]);
-    }
-    return true;
+    return settle(k);
 }
 
 void MoveFloor::push(std::size_t bytes, int cell, int label) {
     auto i = static_cast<std::size_t>(cell);
     // CUP reaches the cell for as much from anywhere; and a way no better than
-    // two pushed from other labels can never be among the best two.
-    if (bytes >= cup_[i] || !ways_[i].takes(label) || !pending_[i].improvedBy(bytes, label)) return;
+    // those pushed from as many other labels as are kept can never be among them.
+    if (bytes >= cup_[i] || !ways_[i].takes(label, kept_) ||
+        !pending_[i].improvedBy(bytes, label, kept_)) {
+        return;
+    }
     buckets_[bytes].push_back({cell, label});
 }
 
@@ -218,7 +242,7 @@ void MoveFloor::relax(const MoveCells& cells, int cell, int label, std::size_t b
     jump(upDown_[static_cast<std::size_t>(row)], [&](int r) { return r * columns_ + column; });
     jump(toStarts_[static_cast<std::size_t>(row)], [&](int r) { return r * columns_; });
     auto sendAlong = [&](Ways& hub) {
-        if (!hub.takes(label)) return false;
+        if (!hub.takes(label, kept_)) return false;
         hub.label[hub.count++] = label;
         return true;
     };
@@ -238,7 +262,7 @@ void MoveFloor::relax(const MoveCells& cells, int cell, int label, std::size_t b
 bool MoveFloor::chargeStops() {
     bool rose = false;
     for (std::size_t k = 0; k < runs_.size(); ++k) {
-        const Run& run = runs_[k];
+        const MoveRun& run = runs_[k];
         for (int c = run.first; c < run.last; ++c) {
             std::size_t loop = c + 1 == columns_ - 1 ? 1 : 2;
             std::size_t way = wayTo(run.row * columns_ + c + 1, static_cast<int>(k));
@@ -253,10 +277,121 @@ bool MoveFloor::chargeStops() {
     return rose;
 }
 
-std::size_t MoveFloor::wayTo(int cell, int except) const {
+int MoveFloor::startsAtLanding(std::size_t k) const {
+    const MoveRun& run = runs_[k];
+    if (k + 1 < runs_.size() && runs_[k + 1].row == run.row && runs_[k + 1].first == run.landing) {
+        return static_cast<int>(k + 1);
+    }
+    return kAnyLabel;
+}
+
+std::size_t MoveFloor::wayBack(std::size_t k, int alsoExcept, int over) const {
+    const MoveRun& run = runs_[k];
+    int there = startsAtLanding(k);
+    std::size_t way = kFar;
+    for (int s = run.last + 1; s <= run.landing; ++s) {
+        way = std::min(way, wayTo(run.row * columns_ + s, static_cast<int>(k), there, alsoExcept));
+        // The run that starts at the landing may have ended print runs after its
+        // second cell, which need not wait for the landing.
+        if (there != kAnyLabel && runs_[static_cast<std::size_t>(there)].last > run.landing) {
+            way = std::min(way, leftward(run.row, run.landing + 2, s, over));
+        }
+    }
+    return way;
+}
+
+// The least a REP's running on from each run that may run on costs: the way back
+// to its landing, or to a cell of the glyph's stretch before it; from where the REP
+// ends, or from anything but the run and the run at the landing. (A group may also
+// have begun inside the run, its earlier cells printed after it, from where a way
+// over the group's cells takes a CSI at least: 3.) A byte at least. True where some
+// rose.
+bool MoveFloor::chargeRunningOn() {
+    bool rose = false;
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+        const MoveRun& run = runs_[k];
+        if (!run.runsOn || run.landing < 0) continue;
+        std::size_t way = wayBack(k, kAnyLabel, run.last);
+        if (run.last > run.first) way = std::min<std::size_t>(way, 3);
+        auto charge = byteCount(std::max<std::size_t>(1, way));
+        if (charge > runOnCost_[k]) {
+            runOnCost_[k] = charge;
+            rose = true;
+        }
+    }
+    return rose;
+}
+
+// For each run whose REP may run on into the next run of its glyph: the way back
+// to its landing, from anything but the run, the run at the landing and that next
+// run, or from the next run's end, where the REP may have ended; and where it ended
+// among the next run's changed cells, from there, after a stop charged a byte at
+// least. And for a group that began inside the run, the least way over the group's
+// cells in the run from a stop before them.
+void MoveFloor::waysBack(std::vector<RunWays>& perRun) const {
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+        const MoveRun& run = runs_[k];
+        if (run.alike == 0 || run.landing < 0) continue;
+        std::size_t next = k + static_cast<std::size_t>(run.alike);
+        const MoveRun& to = runs_[next];
+        if (to.first > run.reach) continue;
+        std::size_t way = wayBack(k, static_cast<int>(next), -1);
+        for (int s = run.last + 1; s <= run.landing; ++s) {
+            way = std::min(way, leftward(run.row, std::min(to.last + 1, columns_ - 1), s, -1));
+        }
+        RunWays& ways = perRun[k];
+        ways.back = std::max<std::size_t>(1, way);
+        for (int end = to.first; end < to.last; ++end) {
+            std::size_t inside = way;
+            for (int s = run.last + 1; s <= run.landing; ++s) {
+                inside = std::min(inside, 1 + leftward(run.row, end + 1, s, -1));
+            }
+            ways.backInside.push_back(byteCount(std::max<std::size_t>(1, inside)));
+        }
+        for (int c = run.last; c > run.first; --c) {
+            ways.fromBefore.push_back(byteCount(rightward(run.row, c, run.last + 1)));
+        }
+    }
+}
+
+std::size_t MoveFloor::throughNextRow(int row, int from, int to) const {
+    std::size_t least = 5;  // through rows further off: more than a line each way
+    for (int next : {row - 1, row + 1}) {
+        if (next < 0 || next >= rows_) continue;
+        auto at = [&](int c) {
+            return passed_[static_cast<std::size_t>(next * (columns_ + 1) + c)];
+        };
+        // Backspaces, a carriage return and the cells before passed over, or any
+        // CSI; or passing the cells between.
+        std::size_t along = to < from ? std::min({static_cast<std::size_t>(from - to), 1 + at(to)})
+                                      : at(to) - at(from);
+        least = std::min(least, 3 + std::min<std::size_t>(along, 3));
+    }
+    return least;
+}
+
+// Backspaces, CUB, CHA, CUP, through the next row, or a carriage return and a CSI
+// over the group's cells (which cannot be written again).
+std::size_t MoveFloor::leftward(int row, int from, int to, int over) const {
+    std::size_t least =
+        std::min({static_cast<std::size_t>(from - to), csi(from - to), csi(to + 1),
+                  static_cast<std::size_t>(cup_[static_cast<std::size_t>(row * columns_ + to)]),
+                  throughNextRow(row, from, to)});
+    return over < 0 ? least : std::min(least, 1 + csi(to - over));
+}
+
+// CUF, CHA, CUP, or through the next row.
+std::size_t MoveFloor::rightward(int row, int from, int to) const {
+    return std::min({csi(to - from), csi(to + 1),
+                     static_cast<std::size_t>(cup_[static_cast<std::size_t>(row * columns_ + to)]),
+                     throughNextRow(row, from, to)});
+}
+
+std::size_t MoveFloor::wayTo(int cell, int except, int alsoExcept, int andExcept) const {
     const Ways& w = ways_[static_cast<std::size_t>(cell)];
     for (std::uint8_t k = 0; k < w.count; ++k) {
-        if (w.label[k] != except || w.label[k] == kAnywhere) return w.bytes[k];
+        int l = w.label[k];
+        if (l == kAnywhere || (l != except && l != alsoExcept && l != andExcept)) return w.bytes[k];
     }
     return kFar;
 }

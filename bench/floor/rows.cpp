@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "bench/floor/parts.hpp"
-
 namespace least {
 
 Rows::Rows(const Change& change) {
@@ -20,7 +18,7 @@ Rows::Rows(const Change& change) {
             for (int t = 0; t < s; ++t) {
                 const RowView& a = views[static_cast<std::size_t>(s)];
                 const RowView& b = views[static_cast<std::size_t>(t)];
-                if (a.inRun == b.inRun && a.overCost == b.overCost) {
+                if (a.runs == b.runs && a.overCost == b.overCost) {
                     classes[static_cast<std::size_t>(s)] = classes[static_cast<std::size_t>(t)];
                     break;
                 }
@@ -46,70 +44,115 @@ int Rows::penOf(const Cell& cell) {
 }
 
 RowView Rows::viewOf(const Change& change, int row, RowState state) {
-    const auto columns = static_cast<std::size_t>(change.columns);
-    const std::size_t start = static_cast<std::size_t>(row) * columns;
+    const int columns = change.columns;
+    const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
     const Cell* cells = &change.after[start];
     const int* looks = &look_[start];
-    std::vector<bool> changed(columns), tail(columns);
-    for (std::size_t c = 0; c < columns; ++c) {
+    auto at = [](int c) { return static_cast<std::size_t>(c); };
+    std::vector<bool> changed(at(columns)), tail(at(columns)), inStretch(at(columns));
+    for (int c = 0; c < columns; ++c) {
         // On a cleared row, blanks as the clear left them.
-        changed[c] = state == RowState::Cleared
-                         ? !cells[c].blank()
-                         : change.before.empty() || !change.before[start + c].looksLike(cells[c]);
+        changed[at(c)] =
+            state == RowState::Cleared
+                ? !cells[c].blank()
+                : change.before.empty() || !change.before[start + at(c)].looksLike(cells[c]);
     }
-    auto glyphChanged = [&](std::size_t c) { return changed[c] && !cells[c].blank(); };
+    auto glyphChanged = [&](int c) { return changed[at(c)] && !cells[c].blank(); };
     RowView view;
     if (state == RowState::Kept) {
-        for (std::size_t c = columns; c > 0 && !glyphChanged(c - 1); --c) {
-            tail[c - 1] = changed[c - 1];
-            view.tail += changed[c - 1];
+        for (int c = columns; c > 0 && !glyphChanged(c - 1); --c) {
+            tail[at(c - 1)] = changed[at(c - 1)];
+            view.tail += changed[at(c - 1)];
         }
     }
-    view.inRun.assign(columns, 0);
-    for (std::size_t c = 0; c < columns; ++c) view.inRun[c] = glyphChanged(c);
-    if (change.repeats) {
-        // What stays between changed cells of one glyph and colour: a REP may pass
-        // over it.
-        for (std::size_t c = 0; c < columns;) {
-            std::size_t end = c + 1;
+    if (!change.repeats) {
+        // Each stretch of changed glyphs is a run.
+        for (int c = 0; c < columns; ++c) {
+            if (!glyphChanged(c)) continue;
+            if (c == 0 || !glyphChanged(c - 1)) view.runs.push_back({row, c, c});
+            view.runs.back().last = c;
+        }
+    } else {
+        // A run is a glyph's changed cells on the row with what stays between them of
+        // that glyph, which a REP passes over putting it right again: each stretch of
+        // one glyph and colours that has changed cells holds one, from the first to
+        // the last of them.
+        std::vector<int> looksWithRuns;  // by run
+        for (int c = 0; c < columns;) {
+            int end = c + 1;
             while (end < columns && !cells[c].blank() && looks[end] == looks[c]) ++end;
-            std::size_t first = end, last = end;
-            for (std::size_t k = c; k < end; ++k) {
+            int first = -1, last = -1;
+            for (int k = c; k < end; ++k) {
                 if (!glyphChanged(k)) continue;
-                if (first == end) first = k;
+                if (first < 0) first = k;
                 last = k;
             }
-            for (std::size_t k = first; k < end && k <= last; ++k) view.inRun[k] = 1;
+            if (first >= 0) {
+                for (int k = c; k < end; ++k) inStretch[at(k)] = true;
+                bool earlier = std::find(looksWithRuns.begin(), looksWithRuns.end(), looks[c]) !=
+                               looksWithRuns.end();
+                view.runs.push_back(MoveRun{.row = row,
+                                            .first = first,
+                                            .last = last,
+                                            .landing = end < columns ? end : -1,
+                                            // A print of the glyph before a changed cell
+                                            // of it, or a group from an earlier run.
+                                            .runsOn = last > c || earlier});
+                looksWithRuns.push_back(looks[c]);
+            }
             c = end;
         }
+        for (std::size_t k = 0; k < view.runs.size(); ++k) {
+            MoveRun& run = view.runs[k];
+            for (std::size_t next = k + 1; next < view.runs.size(); ++next) {
+                if (looksWithRuns[next] != looksWithRuns[k]) continue;
+                run.alike = static_cast<int>(next - k);
+                break;
+            }
+            if (run.landing < 0) continue;
+            // A REP runs on over glyphs still to be printed, cells of its own glyph, and
+            // cells that show it already (where it changes nothing).
+            auto showsIt = [&](int c) {
+                return state != RowState::Cleared && !change.before.empty() &&
+                       change.before[start + at(c)].looksLike(cells[run.first]);
+            };
+            int reach = run.landing;
+            while (reach < columns &&
+                   (glyphChanged(reach) || looks[reach] == looksWithRuns[k] || showsIt(reach))) {
+                ++reach;
+            }
+            run.reach = std::min(reach, columns - 1);
+        }
     }
-    view.overCost.assign(columns, 0);
-    std::vector<Printed> printed;
-    for (std::size_t c = 0; c < columns; ++c) {
+    view.overCost.assign(at(columns), 0);
+    std::size_t run = 0;
+    for (int c = 0; c < columns; ++c) {
         const Cell& cell = cells[c];
         std::size_t over;
-        if (change.repeats && c > 0 && looks[c - 1] == looks[c] && (!changed[c] || cell.blank())) {
-            over = 0;  // a REP may be passing over it
-        } else if (tail[c]) {
+        if (tail[at(c)]) {
             over = 0;  // counted with the blanks
-        } else if (changed[c] || cell.blank()) {
+        } else if (inStretch[at(c)] && !changed[at(c)]) {
+            over = 0;  // a REP running through its glyph's stretch puts it right
+        } else if (changed[at(c)] || cell.blank()) {
             over = 1;  // a blank, or a glyph printed other than the last time
         } else {
             over = cell.glyph.size();
         }
-        view.overCost[c] = static_cast<std::uint8_t>(std::min<std::size_t>(over, 255));
-        if (!changed[c]) continue;
+        view.overCost[at(c)] = static_cast<std::uint8_t>(std::min<std::size_t>(over, 255));
+        if (!changed[at(c)]) continue;
         auto addOnce = [](std::vector<int>& list, int value) {
             if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
         };
         if (cell.blank()) {
             addOnce(view.backgrounds, cell.bg);
         } else {
-            printed.push_back({looks[c], cell.glyph.size()});
+            while (run + 1 < view.runs.size() && view.runs[run].last < c) ++run;
+            view.changedGlyphs.push_back({c, looks[c], cell.glyph.size(), static_cast<int>(run)});
             addOnce(view.pens, penOf(cell));
         }
     }
-    view.glyphs = glyphFloor(printed, change.repeats);
+    view.glyphs = change.repeats ? repeatedGlyphs(view.changedGlyphs, view.runs, nullptr).glyphs
+                                 : printedGlyphs(view.changedGlyphs);
     return view;
 }
 

@@ -13,6 +13,8 @@
 
 #include "bench/floor/costs.hpp"
 #include "bench/floor/least_bytes.hpp"
+#include "bench/floor/move_floor.hpp"
+#include "bench/floor/parts.hpp"
 
 namespace least {
 
@@ -25,12 +27,13 @@ enum class RowState : std::uint8_t {
 inline constexpr int kRowStates = 3;
 
 struct RowView {
-    std::vector<std::uint8_t> inRun;     // by column
+    std::vector<MoveRun> runs;           // its row's, left to right
     std::vector<std::uint8_t> overCost;  // by column
-    std::size_t glyphs = 0;              // the glyph floor's share
-    std::size_t tail = 0;                // changed blanks right of the last changed glyph
-    std::vector<int> pens;               // indices into Rows::pens()
-    std::vector<int> backgrounds;        // of changed blanks
+    std::vector<RowGlyph> changedGlyphs;
+    std::size_t glyphs = 0;        // the glyph floor's share (with REP, before the runs' ways)
+    std::size_t tail = 0;          // changed blanks right of the last changed glyph
+    std::vector<int> pens;         // indices into Rows::pens()
+    std::vector<int> backgrounds;  // of changed blanks
 };
 
 class Rows {
@@ -47,7 +50,7 @@ public:
     }
     // Whether clearing the row changes its runs (some glyph on it stays otherwise).
     bool runsChangeWhenCleared(int row) const {
-        return view(row, RowState::Cleared).inRun != view(row, RowState::Edge).inRun;
+        return view(row, RowState::Cleared).runs != view(row, RowState::Edge).runs;
     }
     const std::vector<Pen>& pens() const { return pens_; }
 

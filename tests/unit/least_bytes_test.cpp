@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/floor/costs.hpp"
@@ -185,6 +186,58 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, LeastBytesOfAlikeGlyphs,
                              RepeatCase{"TwoFrameLinesWithRep", "\u2550", 2, true, 6}),
                          testing_support::byName);
 
+// One row of glyphs with REP, from its first cell, where the cursor stands, on
+// blanks that stay: `row` as it should show (x, F a full block and S a shade, three
+// bytes each, a space a blank), `kept` marking with = the cells that show it
+// already.
+struct RepeatRowCase {
+    const char* name;
+    std::string_view row, kept;
+    std::size_t glyphs, moves;
+};
+
+class LeastBytesOfARowWithRep : public ::testing::TestWithParam<RepeatRowCase> {};
+
+TEST_P(LeastBytesOfARowWithRep, CountsRunsOfNeighbouringCells) {
+    Change change = blankScreen();
+    change.repeats = true;
+    for (std::size_t c = 0; c < GetParam().row.size(); ++c) {
+        char symbol = GetParam().row[c];
+        std::string glyph = symbol == 'F'   ? "\u2588"
+                            : symbol == 'S' ? "\u2592"
+                                            : std::string(1, symbol);
+        put(change, 0, static_cast<int>(c), glyph);
+        if (c < GetParam().kept.size() && GetParam().kept[c] == '=') {
+            change.before[c] = change.after[c];
+        }
+    }
+    Bound b = least::leastBytes(change);
+    EXPECT_EQ(b.glyphs, GetParam().glyphs);
+    EXPECT_EQ(b.moves, GetParam().moves);
+    EXPECT_EQ(b.total(), GetParam().glyphs + GetParam().moves);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LeastBytesOfARowWithRep,
+    ::testing::Values(
+        // Two runs of ten: each a print and REP 9 (5 bytes), the blank between passed
+        // over by writing it again (1). A REP running on over the blank into the
+        // second run comes to as much: a print and REP 20 (6), and the way back to
+        // the blank, CHA 11 or CUB 11 (5), to put it right.
+        RepeatRowCase{"OneGlyphBrokenByABlank", "xxxxxxxxxx xxxxxxxxxx", "", 10, 1},
+        // A REP runs through the cell that shows right already: a print and REP 9,
+        // against a print for each of the nine that changed.
+        RepeatRowCase{"ARunThroughACellAlreadyRight", "xxxxxxxxxx", "    =", 5, 0},
+        // No REP repeats across the other glyph: a print each.
+        RepeatRowCase{"TwoGlyphsAlternating", "xyxyxyxy", "", 8, 0},
+        // Twenty full blocks, a shade, twenty more. Each run a print and REP 19 (8
+        // bytes) and the shade (3): 19. But a REP may run over the shade, which is
+        // put right afterwards: a print and REP 40 (8), the shade (3), and the way
+        // back to it, CUB 21 (5): 16.
+        RepeatRowCase{"ARunOverAnotherGlyphPutRightAfter",
+                      "FFFFFFFFFFFFFFFFFFFFSFFFFFFFFFFFFFFFFFFFF", "", 11, 5}),
+    testing_support::byName);
+
 struct CursorCase {
     const char* name;
     Cursor before, after;
@@ -296,6 +349,202 @@ TEST(LeastBytesColours, FromABackgroundOnlyPenTheBackgroundAlone) {
     change.cursorBefore = {0, 0, false, -1};
     EXPECT_EQ(least::leastBytes(change).colours, 10u);
 }
+
+// --- every renderer, on terminals small enough to search ---
+
+// The least bytes any renderer takes on a terminal of `rows` by `columns` (16
+// cells at most) with REP, the pen standing: a search over every sequence of
+// prints, REPs, moves and erases (what the terminal shows, where the cursor
+// stands, whether a REP may come next), under the floor's rules: but for ED, a
+// write changes a cell only to what it is to show, or a glyph still to be printed
+// to anything.
+class LeastBySearch {
+public:
+    // Blank, two one-byte glyphs, a full block (three bytes).
+    static constexpr std::array<const char*, 4> kGlyphs = {" ", "x", "y", "\u2588"};
+
+    LeastBySearch(int rows, int columns) : rows_(rows), columns_(columns) {}
+
+    int least(const std::vector<int>& before, const std::vector<int>& after, int cursor) {
+        after_ = pack(after);
+        dist_.assign((std::size_t{1} << (2 * cells())) * static_cast<std::size_t>(cells()) * 5,
+                     kUnseen);
+        for (auto& bucket : buckets_) bucket.clear();
+        reach({pack(before), cursor, -1}, 0);
+        for (int bytes = 0; bytes < kMost; ++bytes) {
+            for (std::size_t k = 0; k < buckets_[static_cast<std::size_t>(bytes)].size(); ++k) {
+                State s = buckets_[static_cast<std::size_t>(bytes)][k];
+                if (dist_[key(s)] != bytes) continue;
+                if (s.cells == after_) return bytes;
+                next(s, bytes);
+            }
+        }
+        return kMost;
+    }
+
+private:
+    static constexpr int kMost = 100;
+    static constexpr std::uint8_t kUnseen = 255;
+    struct State {
+        std::uint32_t cells;  // two bits a cell
+        int cursor;
+        int last;  // the glyph a REP would repeat, -1 none
+    };
+
+    int cells() const { return rows_ * columns_; }
+    static int at(std::uint32_t cells, int c) { return static_cast<int>(cells >> (2 * c) & 3); }
+    static std::uint32_t with(std::uint32_t cells, int c, int glyph) {
+        return (cells & ~(3u << (2 * c))) | static_cast<std::uint32_t>(glyph) << (2 * c);
+    }
+    static std::uint32_t pack(const std::vector<int>& glyphs) {
+        std::uint32_t cells = 0;
+        for (std::size_t c = 0; c < glyphs.size(); ++c)
+            cells = with(cells, static_cast<int>(c), glyphs[c]);
+        return cells;
+    }
+    std::size_t key(const State& s) const {
+        return (static_cast<std::size_t>(s.cells) * static_cast<std::size_t>(cells()) +
+                static_cast<std::size_t>(s.cursor)) *
+                   5 +
+               static_cast<std::size_t>(s.last + 1);
+    }
+    void reach(const State& s, int bytes) {
+        if (bytes >= kMost || dist_[key(s)] <= bytes) return;
+        dist_[key(s)] = static_cast<std::uint8_t>(bytes);
+        buckets_[static_cast<std::size_t>(bytes)].push_back(s);
+    }
+    // From `from` to `to` by a write, within the rules.
+    bool allowed(std::uint32_t from, std::uint32_t to) const {
+        for (int c = 0; c < cells(); ++c) {
+            int was = at(from, c), is = at(to, c), wanted = at(after_, c);
+            if (is == was || is == wanted) continue;
+            if (wanted == 0 || was == wanted) return false;
+        }
+        return true;
+    }
+
+    void next(const State& s, int bytes) {
+        int row = s.cursor / columns_, column = s.cursor % columns_;
+        auto csi = [](int n) { return static_cast<int>(least::csi(n)); };
+        auto go = [&](int r, int c, int cost) {
+            reach({s.cells, r * columns_ + c, -1}, bytes + cost);
+        };
+        auto write = [&](State to, int cost, bool clear = false) {
+            if (clear || allowed(s.cells, to.cells)) reach(to, bytes + cost);
+        };
+        for (int g = 0; g < static_cast<int>(kGlyphs.size()); ++g) {
+            int cost =
+                static_cast<int>(std::string_view(kGlyphs[static_cast<std::size_t>(g)]).size());
+            write({with(s.cells, s.cursor, g), column + 1 < columns_ ? s.cursor + 1 : s.cursor, g},
+                  cost);
+        }
+        std::uint32_t repeated = s.cells;
+        for (int n = 1, c = column; s.last >= 0 && n <= columns_; ++n) {
+            repeated = with(repeated, row * columns_ + c, s.last);
+            if (c + 1 < columns_) ++c;
+            write({repeated, row * columns_ + c, -1}, csi(n));
+        }
+        if (column > 0) {
+            go(row, 0, 1);           // CR
+            go(row, column - 1, 1);  // BS
+        }
+        if (row + 1 < rows_) {
+            go(row + 1, column, 1);  // LF
+            go(row + 1, 0, 2);       // CR LF
+        }
+        if (row > 0) go(row - 1, column, 2);  // RI
+        for (int n = 1; n < std::max(rows_, columns_); ++n) {
+            if (column + n < columns_) go(row, column + n, csi(n));  // CUF
+            if (column - n >= 0) go(row, column - n, csi(n));        // CUB
+            for (int r : {row + n, row - n}) {
+                if (r < 0 || r >= rows_) continue;
+                go(r, column, csi(n));  // CUD, CUU
+                go(r, 0, csi(n));       // CNL, CPL
+            }
+        }
+        for (int r = 0; r < rows_; ++r) {
+            go(r, column, csi(r + 1));  // VPA
+            for (int c = 0; c < columns_; ++c) go(r, c, static_cast<int>(least::cup(r, c)));
+        }
+        for (int c = 0; c < columns_; ++c) go(row, c, csi(c + 1));  // CHA
+        auto erase = [&](int from, int to, int cost, bool clear) {
+            std::uint32_t blanked = s.cells;
+            for (int c = from; c < to; ++c) blanked = with(blanked, c, 0);
+            write({blanked, s.cursor, -1}, cost, clear);
+        };
+        int rowStart = row * columns_;
+        for (int n = 1; n <= columns_ - column; ++n) erase(s.cursor, s.cursor + n, csi(n), false);
+        erase(s.cursor, rowStart + columns_, 3, false);  // EL
+        erase(rowStart, s.cursor + 1, 4, false);         // EL 1
+        erase(rowStart, rowStart + columns_, 4, false);  // EL 2
+        erase(s.cursor, cells(), 3, true);               // ED
+        erase(0, s.cursor + 1, 4, true);                 // ED 1
+        erase(0, cells(), 4, true);                      // ED 2
+    }
+
+    int rows_, columns_;
+    std::uint32_t after_ = 0;
+    std::vector<std::uint8_t> dist_;
+    std::array<std::vector<State>, kMost> buckets_;
+};
+
+struct SearchCase {
+    const char* name;
+    int rows, columns;
+    unsigned seed;
+};
+
+class LeastBytesAgainstASearch : public ::testing::TestWithParam<SearchCase> {};
+
+// Random changes, some of runs of one glyph broken here and there, some that
+// leave much as it was: the floor never above the least the search finds.
+TEST_P(LeastBytesAgainstASearch, IsNeverAboveTheLeastFound) {
+    const SearchCase& sc = GetParam();
+    std::mt19937 rng(sc.seed);
+    LeastBySearch search(sc.rows, sc.columns);
+    auto symbol = [&] { return static_cast<int>(rng() % LeastBySearch::kGlyphs.size()); };
+    for (int round = 0; round < 12; ++round) {
+        int cells = sc.rows * sc.columns;
+        std::vector<int> before(static_cast<std::size_t>(cells)), after = before;
+        for (int c = 0; c < cells; ++c) {
+            before[static_cast<std::size_t>(c)] = symbol();
+            int kept = rng() % 3 == 0 ? before[static_cast<std::size_t>(c)] : symbol();
+            int run = rng() % 5 == 0 ? symbol() : 3;
+            after[static_cast<std::size_t>(c)] = round % 3 == 0   ? symbol()
+                                                 : round % 3 == 1 ? kept
+                                                                  : run;
+        }
+        int cursor = static_cast<int>(rng() % static_cast<unsigned>(cells));
+        Change change;
+        change.rows = sc.rows;
+        change.columns = sc.columns;
+        change.repeats = true;
+        for (int c = 0; c < cells; ++c) {
+            change.before.push_back({LeastBySearch::kGlyphs[static_cast<std::size_t>(
+                                         before[static_cast<std::size_t>(c)])],
+                                     7, 0, false});
+            change.after.push_back({LeastBySearch::kGlyphs[static_cast<std::size_t>(
+                                        after[static_cast<std::size_t>(c)])],
+                                    7, 0, false});
+        }
+        change.cursorBefore = {cursor / sc.columns, cursor % sc.columns, false, -1};
+        change.cursorAfter = change.cursorBefore;
+        std::string shown;
+        for (int c = 0; c < cells; ++c)
+            shown += std::to_string(before[static_cast<std::size_t>(c)]);
+        shown += " to ";
+        for (int c = 0; c < cells; ++c) shown += std::to_string(after[static_cast<std::size_t>(c)]);
+        SCOPED_TRACE(shown + " from " + std::to_string(cursor));
+        EXPECT_LE(least::leastBytes(change).total(),
+                  static_cast<std::size_t>(search.least(before, after, cursor)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, LeastBytesAgainstASearch,
+                         ::testing::Values(SearchCase{"OneRow", 1, 8, 1},
+                                           SearchCase{"OneRowAgain", 1, 8, 2},
+                                           SearchCase{"TwoRows", 2, 4, 3}),
+                         testing_support::byName);
 
 // --- the real renderer never below the floor ---
 
@@ -425,6 +674,10 @@ struct Terminal {
 const Terminal kTerminals[] = {
     {"SixteenColours", {}, ColourDepth::Ansi16},
     {"SixteenColoursRepeating", {.repeats = Repeats::All}, ColourDepth::Ansi16},
+    {"Palette256", {.depth = platform::posix::ColourDepth::Palette256}, ColourDepth::Palette256},
+    {"Palette256Repeating",
+     {.depth = platform::posix::ColourDepth::Palette256, .repeats = Repeats::All},
+     ColourDepth::Palette256},
     {"TrueColour", {.depth = platform::posix::ColourDepth::TrueColour}, ColourDepth::TrueColour},
     {"TrueColourRepeating",
      {.depth = platform::posix::ColourDepth::TrueColour, .repeats = Repeats::All},
