@@ -56,7 +56,8 @@ bool makeDirectory(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    // An option would otherwise be taken for the directory to fill.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: screen_scripts_dump OUTDIR\n");
         return 2;
     }
