@@ -561,7 +561,8 @@ TEST_P(LeastBytesAgainstASearch, IsNeverAboveTheLeastFound) {
 INSTANTIATE_TEST_SUITE_P(Small, LeastBytesAgainstASearch,
                          ::testing::Values(SearchCase{"OneRow", 1, 8, 1},
                                            SearchCase{"OneRowAgain", 1, 8, 2},
-                                           SearchCase{"TwoRows", 2, 4, 3}),
+                                           SearchCase{"TwoRows", 2, 4, 3},
+                                           SearchCase{"TwoRowsAgain", 2, 4, 5}),
                          testing_support::byName);
 
 // --- the real renderer never below the floor ---
