@@ -66,10 +66,15 @@ public:
 
     // `parts` (withoutMoves for `plan`) with the moves, and with REP the glyphs'
     // groups reckoned against the runs' ways.
-    Bound withMoves(const ClearPlan& plan, const Bound& parts) {
-        return withGroups(parts, movesOf(plan), [&](int row) -> const RowView& {
-            return rows_.view(row, plan.rows[static_cast<std::size_t>(row)]);
-        });
+    // `endsOnce`: the more of that and the same with each run's end leading on to
+    // one way only (dearer to reckon, and never less).
+    Bound withMoves(const ClearPlan& plan, const Bound& parts, bool endsOnce) {
+        return withGroups(
+            parts, movesOf(plan, endsOnce),
+            [&](int row) -> const RowView& {
+                return rows_.view(row, plan.rows[static_cast<std::size_t>(row)]);
+            },
+            endsOnce);
     }
 
     // No more than withMoves comes to for any plan that clears the same of the rows
@@ -108,29 +113,39 @@ public:
                 }
                 cells.overCost.insert(cells.overCost.end(), over.begin(), over.end());
             }
-            known = atLeast_.emplace(key, solved(cells)).first;
+            known = atLeast_.emplace(key, solved(cells, false)).first;
         }
-        return withGroups(parts, known->second, base).total();
+        return withGroups(parts, known->second, base, false).total();
     }
 
 private:
     struct Moves {
         std::size_t total = 0;
+        // The same with each run's end leading on to one way only (no less where
+        // the REP groups save no way in).
+        std::size_t endsOnce = 0;
         std::vector<RunWays> runs;
     };
 
-    Moves solved(const MoveCells& cells) {
+    Moves solved(const MoveCells& cells, bool endsOnce) {
         Moves moves;
-        moves.total = floor_.least(cells, from_, to_, change_.repeats ? &moves.runs : nullptr);
+        std::vector<RunWays> runs;
+        moves.total = floor_.least(cells, from_, to_, change_.repeats ? &runs : nullptr);
+        if (endsOnce) {
+            moves.endsOnce =
+                floor_.leastWithEndsOnce(cells, from_, to_, change_.repeats ? &runs : nullptr);
+        }
+        if (change_.repeats) moves.runs = std::move(runs);
         return moves;
     }
 
-    const Moves& movesOf(const ClearPlan& plan) {
+    const Moves& movesOf(const ClearPlan& plan, bool endsOnce) {
         std::string key;
         for (int row = 0; row < rows_.count(); ++row) {
             key += static_cast<char>(
                 '0' + rows_.movesClass(row, plan.rows[static_cast<std::size_t>(row)]));
         }
+        key += endsOnce ? '+' : '-';
         auto known = exact_.find(key);
         if (known != exact_.end()) return known->second;
         MoveCells cells;
@@ -139,23 +154,38 @@ private:
             cells.runs.insert(cells.runs.end(), view.runs.begin(), view.runs.end());
             cells.overCost.insert(cells.overCost.end(), view.overCost.begin(), view.overCost.end());
         }
-        return exact_[key] = solved(cells);
+        return exact_[key] = solved(cells, endsOnce);
     }
 
     // `parts` with `moves`, and with REP each row's glyphs (as `viewOf` has them) in
     // the groups that come to least with the ways back they leave and the ways in
-    // they save.
+    // they save. `endsOnce`: the more of that and the same with each run's end
+    // leading on to one way only, where a way in a group saves is reckoned at the
+    // most it may have cost there: its way from anything but an end (with one way
+    // fewer to give ends to, the least sum falls by no more).
     template <typename ViewOf>
-    Bound withGroups(Bound parts, const Moves& moves, const ViewOf& viewOf) const {
-        parts.moves = moves.total;
+    Bound withGroups(Bound parts, const Moves& moves, const ViewOf& viewOf, bool endsOnce) const {
+        Bound each = withGroups(parts, moves.total, moves.runs, false, viewOf);
+        if (!endsOnce) return each;
+        Bound once = withGroups(parts, moves.endsOnce, moves.runs, true, viewOf);
+        return once.total() > each.total() ? once : each;
+    }
+
+    template <typename ViewOf>
+    Bound withGroups(Bound parts, std::size_t moves, const std::vector<RunWays>& runs,
+                     bool savedAlone, const ViewOf& viewOf) const {
+        parts.moves = moves;
         if (!change_.repeats) return parts;
         parts.glyphs = 0;
         std::size_t backs = 0, saved = 0, first = 0;
         std::vector<RunWays> rowWays;
         for (int row = 0; row < rows_.count(); ++row) {
             const RowView& view = viewOf(row);
-            auto begin = moves.runs.begin() + static_cast<std::ptrdiff_t>(first);
+            auto begin = runs.begin() + static_cast<std::ptrdiff_t>(first);
             rowWays.assign(begin, begin + static_cast<std::ptrdiff_t>(view.runs.size()));
+            if (savedAlone) {
+                for (RunWays& ways : rowWays) ways.in = ways.alone;
+            }
             first += view.runs.size();
             RepeatedGlyphs g = repeatedGlyphs(view.changedGlyphs, view.runs, &rowWays);
             parts.glyphs += g.glyphs;
@@ -180,11 +210,14 @@ Bound leastBytes(const Change& change) {
     Rows rows(change);
     Counter counter(change, rows);
     ClearPlan nothing = blanksAsNothing(change.rows);
-    Bound best = counter.withMoves(nothing, counter.withoutMoves(nothing));
+    Bound best = counter.withMoves(nothing, counter.withoutMoves(nothing), true);
 
     // The clears: the least over every plan, the plans cheapest without moves
     // first, so that the rest can be passed over once they cannot be less. Once
-    // it is no more than the first way, the first holds.
+    // it is no more than the first way, the first holds. Each plan is first
+    // reckoned without giving ends once; then the plans that come least are
+    // reckoned so, a few at most, until the least found is of one so reckoned:
+    // whatever is left at its first reckoning is no more than it would be.
     std::vector<ClearPlan> plans = clearPlans(change.rows);
     std::vector<Bound> parts;
     for (const ClearPlan& plan : plans) parts.push_back(counter.withoutMoves(plan));
@@ -193,15 +226,40 @@ Bound leastBytes(const Change& change) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return parts[a].total() < parts[b].total();
     });
-    std::optional<Bound> second;
+    // Each plan's bound so far: no more than its least.
+    std::vector<Bound> known = parts;
+    std::vector<bool> endsOnce(plans.size(), false);
+    std::optional<std::size_t> second;  // the plan whose bound is least
     for (std::size_t k : order) {
-        std::size_t least = second ? second->total() : kFar;
+        std::size_t least = second ? known[*second].total() : kFar;
         if (least <= best.total() || parts[k].total() >= least) break;
-        if (second && counter.atLeast(plans[k], parts[k]) >= least) continue;
-        Bound b = counter.withMoves(plans[k], parts[k]);
-        if (b.total() < least) second = b;
+        if (second) {
+            std::size_t atLeast = counter.atLeast(plans[k], parts[k]);
+            if (atLeast >= least) {
+                known[k].moves += atLeast - parts[k].total();
+                continue;
+            }
+        }
+        known[k] = counter.withMoves(plans[k], parts[k], false);
+        if (known[k].total() < least) second = k;
     }
-    if (second && second->total() > best.total()) best = *second;
+    constexpr int kMostReckonedAgain = 16;
+    for (int again = 0; second && again < kMostReckonedAgain; ++again) {
+        std::size_t least = *second;
+        for (std::size_t k = 0; k < plans.size(); ++k) {
+            if (known[k].total() < known[least].total()) least = k;
+        }
+        if (endsOnce[least]) break;
+        known[least] = counter.withMoves(plans[least], parts[least], true);
+        endsOnce[least] = true;
+        second = least;
+    }
+    if (second) {
+        for (std::size_t k = 0; k < plans.size(); ++k) {
+            if (known[k].total() < known[*second].total()) second = k;
+        }
+        if (known[*second].total() > best.total()) best = known[*second];
+    }
 
     best.cursor = cursorFloor(change.cursorBefore, change.cursorAfter);
     best.bells = static_cast<std::size_t>(change.bells);

@@ -57,7 +57,14 @@
 //   and no more than a loop back to where it stopped (two bytes; one at the last
 //   column, where a print leaves the cursor where it is). Each stop is followed by
 //   one way in only, so no cost is counted twice. Then the way to where the cursor
-//   shows.
+//   shows. And so each print run's end is followed by one way only: the ways in
+//   and the way to the cursor each come from an end of their own. A run's end
+//   (after the last print of its last cell, for nothing) leads on to one of them
+//   at most; where the cursor stood, a stop and a REP's running on (and CUP, from
+//   anything) are taken to lead on to any number, which can only lower the sum.
+//   The least sum over every way of giving out the ends holds, where it is more
+//   than each way's least on its own (mostly where runs stand close, as a glyph's
+//   runs with REP do: one end cannot lead both along its row and down a column).
 //   With REP a run is one glyph's changed cells on a row and the cells of that
 //   glyph between them, and passing over a cell that shows right in a stretch of one
 //   glyph with changed cells costs nothing (a REP filling the stretch puts it right
@@ -78,7 +85,10 @@
 //   group's cells too. Where a group began inside its run, the run's earlier cells
 //   may have been printed after it, and a way from their end over the group's takes
 //   a CSI at least. No other part counts this way back: what follows it is counted
-//   from the end of the run, where the cursor could have stood for nothing.
+//   from the end of the run, where the cursor could have stood for nothing. With
+//   the ends given out once, a way in that a group saves is taken off at its least
+//   from anything but an end: with one way fewer to give ends to, the least sum
+//   falls by no more than that.
 // - Blanks (clears.hpp), counted two ways, of which the larger holds:
 //   1. as nothing: one erase can make them all;
 //   2. by the clears (ED) a renderer may use. On a row no clear reaches, the

@@ -15,6 +15,126 @@ std::uint8_t byteCount(std::size_t bytes) {
     return static_cast<std::uint8_t>(std::min<std::size_t>(bytes, 255));
 }
 
+// What a way in, or the way to the cursor, may come from: any of the things that
+// can lead on to as many ways as there are (`alone` bytes at least), or the end of
+// another run, `ends` (the run, the bytes), each of which leads on to one way only.
+struct Wanting {
+    std::size_t alone = kFar;
+    std::vector<std::pair<int, std::size_t>> ends;
+};
+
+// The least sum of the ways, each end given to one way at most: a shortest
+// augmenting path at a time (costs are small, and most ways share no end with any
+// other, so each group that does is solved on its own).
+std::size_t leastAssignment(const std::vector<Wanting>& ways, int endCount) {
+    std::size_t total = 0;
+    const int n = static_cast<int>(ways.size());
+    // Groups of ways linked by the ends they share.
+    std::vector<int> parent(static_cast<std::size_t>(n + endCount));
+    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = static_cast<int>(k);
+    auto root = [&](int k) {
+        while (parent[static_cast<std::size_t>(k)] != k) {
+            k = parent[static_cast<std::size_t>(k)] =
+                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(k)])];
+        }
+        return k;
+    };
+    for (int u = 0; u < n; ++u) {
+        for (const auto& [end, bytes] : ways[static_cast<std::size_t>(u)].ends) {
+            parent[static_cast<std::size_t>(root(n + end))] = root(u);
+        }
+    }
+    std::vector<std::vector<int>> groups(static_cast<std::size_t>(n));
+    for (int u = 0; u < n; ++u) {
+        if (ways[static_cast<std::size_t>(u)].ends.empty()) {
+            total += ways[static_cast<std::size_t>(u)].alone;
+        } else {
+            groups[static_cast<std::size_t>(root(u))].push_back(u);
+        }
+    }
+    struct Edge {
+        int to, capacity;
+        long cost;
+        std::size_t reverse;
+    };
+    std::vector<std::vector<Edge>> graph;
+    std::vector<int> endNode(static_cast<std::size_t>(endCount), -1);
+    for (const std::vector<int>& group : groups) {
+        if (group.empty()) continue;
+        // Nodes: the ways, the ends they may take, the sink.
+        graph.assign(group.size(), {});
+        std::vector<int> ends;
+        auto add = [&](int from, int to, long cost) {
+            graph[static_cast<std::size_t>(from)].push_back(
+                {to, 1, cost, graph[static_cast<std::size_t>(to)].size()});
+            graph[static_cast<std::size_t>(to)].push_back(
+                {from, 0, -cost, graph[static_cast<std::size_t>(from)].size() - 1});
+        };
+        for (const int u : group) {
+            for (const auto& [end, bytes] : ways[static_cast<std::size_t>(u)].ends) {
+                if (endNode[static_cast<std::size_t>(end)] < 0) {
+                    endNode[static_cast<std::size_t>(end)] = static_cast<int>(graph.size());
+                    graph.emplace_back();
+                    ends.push_back(end);
+                }
+            }
+        }
+        const int sink = static_cast<int>(graph.size());
+        graph.emplace_back();
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const Wanting& way = ways[static_cast<std::size_t>(group[i])];
+            int node = static_cast<int>(i);
+            add(node, sink, static_cast<long>(way.alone));
+            for (const auto& [end, bytes] : way.ends) {
+                add(node, endNode[static_cast<std::size_t>(end)], static_cast<long>(bytes));
+            }
+        }
+        for (int end : ends) add(endNode[static_cast<std::size_t>(end)], sink, 0);
+        // The ways one at a time, each along the cheapest path from it to the sink
+        // that what the ways before it took leaves (Bellman-Ford by a queue: a path
+        // back along an end taken costs less), which keeps the sum the least.
+        const std::size_t nodes = graph.size();
+        std::vector<long> distance(nodes);
+        std::vector<std::pair<int, std::size_t>> via(nodes);
+        std::vector<bool> queued(nodes);
+        for (std::size_t unit = 0; unit < group.size(); ++unit) {
+            constexpr long kUnreached = std::numeric_limits<long>::max() / 4;
+            std::fill(distance.begin(), distance.end(), kUnreached);
+            std::fill(queued.begin(), queued.end(), false);
+            const int start = static_cast<int>(unit);
+            std::vector<int> queue{start};
+            distance[unit] = 0;
+            for (std::size_t head = 0; head < queue.size(); ++head) {
+                int at = queue[head];
+                queued[static_cast<std::size_t>(at)] = false;
+                const std::vector<Edge>& out = graph[static_cast<std::size_t>(at)];
+                for (std::size_t e = 0; e < out.size(); ++e) {
+                    const Edge& edge = out[e];
+                    auto to = static_cast<std::size_t>(edge.to);
+                    long d = distance[static_cast<std::size_t>(at)] + edge.cost;
+                    if (edge.capacity == 0 || d >= distance[to]) continue;
+                    distance[to] = d;
+                    via[to] = {at, e};
+                    if (!queued[to]) {
+                        queued[to] = true;
+                        queue.push_back(edge.to);
+                    }
+                }
+            }
+            total += static_cast<std::size_t>(distance[static_cast<std::size_t>(sink)]);
+            for (int at = sink; at != start;) {
+                auto [from, e] = via[static_cast<std::size_t>(at)];
+                Edge& edge = graph[static_cast<std::size_t>(from)][e];
+                --edge.capacity;
+                ++graph[static_cast<std::size_t>(at)][edge.reverse].capacity;
+                at = from;
+            }
+        }
+        for (int end : ends) endNode[static_cast<std::size_t>(end)] = -1;
+    }
+    return total;
+}
+
 }  // namespace
 
 // The ways are shortest paths over the cells. Only the relative moves that beat
@@ -97,7 +217,8 @@ std::size_t MoveFloor::least(const MoveCells& cells, Position from, std::optiona
     runs_ = cells.runs;
     // Without REP a way leaves out its own run at most; with REP a way back leaves
     // out three.
-    kept_ = perRun ? Ways::kMost : 2;
+    kept_ = perRun ? 4 : 2;
+    static_assert(Ways::kMost >= 4);
     stopCost_.assign(static_cast<std::size_t>(cells_), 1);
     // Any way back costs a byte at least: the cursor stands right of the landing.
     runOnCost_.assign(runs_.size(), 1);
@@ -131,7 +252,56 @@ std::size_t MoveFloor::least(const MoveCells& cells, Position from, std::optiona
     return total;
 }
 
-void MoveFloor::solve(const MoveCells& cells, Position from) {
+std::size_t MoveFloor::leastWithEndsOnce(const MoveCells& cells, Position from,
+                                         std::optional<Position> to, std::vector<RunWays>* perRun) {
+    // The stops' and runnings on's charges stand as least() left them. Each cell
+    // keeps the ways from as many labels as it can: a run's own two among them.
+    kept_ = Ways::kMost;
+    solve(cells, from, true);
+    const int n = static_cast<int>(runs_.size());
+    // What a way to any of the cells from `first` to `last` on `row` may come from,
+    // but the run `own` (kAnyLabel: none).
+    auto wanting = [&](int own, int row, int first, int last) {
+        Wanting want;
+        for (int c = first; c <= last; ++c) {
+            auto cell = static_cast<std::size_t>(row * columns_ + c);
+            const Ways& w = ways_[cell];
+            for (std::uint8_t q = 0; q < w.count; ++q) {
+                int l = w.label[q];
+                std::size_t bytes = w.bytes[q];
+                if (own >= 0 && (l == own || l == own + n)) continue;
+                if (l == kAnywhere || l >= n) {
+                    want.alone = std::min(want.alone, bytes);
+                    continue;
+                }
+                auto known = std::find_if(want.ends.begin(), want.ends.end(),
+                                          [&](const auto& e) { return e.first == l; });
+                if (known == want.ends.end()) {
+                    want.ends.emplace_back(l, bytes);
+                } else {
+                    known->second = std::min(known->second, bytes);
+                }
+            }
+            // What the cell's ways leave out costs no less than the last they keep,
+            // and no more than CUP.
+            std::size_t unlisted =
+                w.full(kept_) && w.count > 0 ? w.bytes[w.count - 1u] : cup_[cell];
+            want.alone = std::min(want.alone, unlisted);
+        }
+        std::erase_if(want.ends, [&](const auto& e) { return e.second >= want.alone; });
+        return want;
+    };
+    std::vector<Wanting> ways;
+    for (int k = 0; k < n; ++k) {
+        const MoveRun& run = runs_[static_cast<std::size_t>(k)];
+        ways.push_back(wanting(k, run.row, run.first, run.last));
+        if (perRun) (*perRun)[static_cast<std::size_t>(k)].alone = ways.back().alone;
+    }
+    if (to) ways.push_back(wanting(kAnyLabel, to->row, to->column, to->column));
+    return leastAssignment(ways, n);
+}
+
+void MoveFloor::solve(const MoveCells& cells, Position from, bool endsApart) {
     ways_.assign(static_cast<std::size_t>(cells_), Ways{});
     pending_.assign(static_cast<std::size_t>(cells_), Ways{});
     rowHubs_.assign(static_cast<std::size_t>(rows_), Ways{});
@@ -144,11 +314,12 @@ void MoveFloor::solve(const MoveCells& cells, Position from) {
     // way back it leaves to be made.
     for (int k = 0; k < static_cast<int>(runs_.size()); ++k) {
         const MoveRun& run = runs_[static_cast<std::size_t>(k)];
+        int apart = endsApart ? k + static_cast<int>(runs_.size()) : k;
         for (int c = run.first; c <= run.last; ++c) {
             int cell = run.row * columns_ + c;
             bool inside = c < run.last;
             push(inside ? stopCost_[static_cast<std::size_t>(cell)] : 0,
-                 run.row * columns_ + std::min(c + 1, columns_ - 1), k);
+                 run.row * columns_ + std::min(c + 1, columns_ - 1), inside ? apart : k);
         }
         if (run.runsOn && run.landing >= 0) {
             std::size_t base = runOnCost_[static_cast<std::size_t>(k)];
@@ -157,7 +328,7 @@ void MoveFloor::solve(const MoveCells& cells, Position from) {
                 std::size_t back = base;
                 for (int s = run.last + 1; s <= run.landing; ++s)
                     back = std::min(back, leftward(run.row, c, s, run.last));
-                push(std::max<std::size_t>(1, back), run.row * columns_ + c, k);
+                push(std::max<std::size_t>(1, back), run.row * columns_ + c, apart);
             }
         }
     }

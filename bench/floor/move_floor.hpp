@@ -2,7 +2,7 @@
 // anywhere but itself; for each stop inside a run, the way back; then the way to
 // where the cursor shows. With REP, also each run's way back to the cell after its
 // glyph's stretch, which a REP that ran on from it left wrong (least_bytes.hpp has
-// the argument).
+// the argument). And the same with each run's end leading on to one way only.
 #pragma once
 
 #include <array>
@@ -50,6 +50,10 @@ struct MoveCells {
 // last).
 struct RunWays {
     std::size_t in = 0, back = 0;
+    // The least way in from anything but the end of another run: from where the
+    // cursor stood, by CUP, or from a stop or a REP's running on (each of which
+    // may be followed by as many ways as there are such print runs).
+    std::size_t alone = 0;
     std::vector<std::uint8_t> backInside;
     // For a group that begins at the run's cell last - k (not its first): no way
     // back comes from the run's own stops before it for less than fromBefore[k]
@@ -68,6 +72,13 @@ public:
     // was found for each run.
     std::size_t least(const MoveCells& cells, Position from, std::optional<Position> to,
                       std::vector<RunWays>* perRun = nullptr);
+    // The same, but each run's end leads on to one way only: the least over every
+    // way of giving the ways in, and the way to the cursor, each an end of its own
+    // (least_bytes.hpp has the argument). Called after least() for the same cells,
+    // whose stops and runnings on it charges alike; `perRun`'s `alone` gets each
+    // run's way in from anything but an end.
+    std::size_t leastWithEndsOnce(const MoveCells& cells, Position from, std::optional<Position> to,
+                                  std::vector<RunWays>* perRun);
 
 private:
     // Where a way is known to come from: the end of a run (its index), or anywhere
@@ -82,11 +93,12 @@ private:
     struct Item {
         int cell, label;
     };
-    // The best ways to a cell from up to four different labels, cheapest first
+    // The best ways to a cell from up to eight different labels, cheapest first
     // (`kept` of them: one more than the labels a way may have to leave out, which
-    // is one without REP and three with); one from anywhere makes any other useless.
+    // is one without REP and three with; with the ends apart as many as there are
+    // room for, the more to give out); one from anywhere makes any other useless.
     struct Ways {
-        static constexpr std::uint8_t kMost = 4;
+        static constexpr std::uint8_t kMost = 8;
         std::uint8_t count = 0;
         std::array<std::uint8_t, kMost> bytes{};
         std::array<int, kMost> label{};
@@ -103,7 +115,9 @@ private:
         bool improvedBy(std::size_t bytes, int l, std::uint8_t kept);
     };
 
-    void solve(const MoveCells& cells, Position from);
+    // `endsApart`: a run's stops and runnings on labelled apart from its end (as
+    // run + the number of runs).
+    void solve(const MoveCells& cells, Position from, bool endsApart = false);
     bool chargeStops();
     bool chargeRunningOn();
     void waysBack(std::vector<RunWays>& perRun) const;

@@ -156,6 +156,24 @@ TEST(LeastBytesOfMoves, AStopInsideARunCostsNoMoreThanALoop) {
     EXPECT_EQ(b.moves, 3u);
 }
 
+// A run's end leads on to one way only. Three glyphs in a column from row 1, the
+// cursor at the top left corner: the way into each is least from the end of
+// another (LF and BS down, RI and BS up: 2, 2 and 3), but one end cannot lead to
+// both of the others. The least is CUF 5 to the top one (4), then LF and BS to each
+// below it: 8.
+TEST(LeastBytesOfMoves, EachEndLeadsOnToOneWay) {
+    Change change = blankScreen();
+    put(change, 0, 5, "C");
+    put(change, 1, 5, "A");
+    put(change, 2, 5, "B");
+    for (bool repeats : {false, true}) {
+        change.repeats = repeats;
+        Bound b = least::leastBytes(change);
+        EXPECT_EQ(b.glyphs, 3u) << repeats;
+        EXPECT_EQ(b.moves, 8u) << repeats;
+    }
+}
+
 // A row of alike glyphs printed from its first cell, where the cursor stands.
 struct RepeatCase {
     const char* name;
@@ -543,7 +561,8 @@ TEST_P(LeastBytesAgainstASearch, IsNeverAboveTheLeastFound) {
 INSTANTIATE_TEST_SUITE_P(Small, LeastBytesAgainstASearch,
                          ::testing::Values(SearchCase{"OneRow", 1, 8, 1},
                                            SearchCase{"OneRowAgain", 1, 8, 2},
-                                           SearchCase{"TwoRows", 2, 4, 3}),
+                                           SearchCase{"TwoRows", 2, 4, 3},
+                                           SearchCase{"TwoRowsAgain", 2, 4, 5}),
                          testing_support::byName);
 
 // --- the real renderer never below the floor ---

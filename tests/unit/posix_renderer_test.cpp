@@ -471,6 +471,60 @@ TEST(Renderer, AKeysEchoSendsOnlyWhatChanged) {
     EXPECT_TRUE(emulator.cursorVisible());
 }
 
+// With REP, a glyph's REP may run on over other glyphs still to be printed into
+// the same glyph after them, where that glyph ends the changes on the row; the
+// others are then written, come back to. `row` as drawn on a blank screen from
+// column 3 (F a full block, S a shade), `repeats` the REPs sent after a full block.
+struct RepeatOverCase {
+    const char* name;
+    std::string_view row;
+    std::vector<int> repeats;
+};
+
+class RendererRepeatingOver : public ::testing::TestWithParam<RepeatOverCase> {};
+
+TEST_P(RendererRepeatingOver, OnlyOverGlyphsStillToBePrintedAndWhereItPays) {
+    Recorder out;
+    Renderer renderer(TerminalTraits{Charset::Utf8, {}, {}, true, Repeats::All}, out.sink());
+    Emulator emulator(25, 80);
+    Screen s;
+    s.setColour(7, 0, 0);
+    s.clearScreen();
+    renderer.present(s);
+    emulator.feed(out.all);
+    std::string_view row = GetParam().row;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        char ch = row[c] == 'F' ? '\xDB' : row[c] == 'S' ? '\xB1' : row[c];
+        s.setCell(5, 3 + static_cast<int>(c), ch);
+    }
+    renderer.present(s);
+    emulator.feed(out.last);
+    EXPECT_EQ(differences(emulator, s, Charset::Utf8), "");
+    std::vector<int> repeats;
+    std::vector<Piece> pieces = piecesOf(out.last);
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        std::string_view p = pieces[k].bytes;
+        if (pieces[k - 1].bytes != "\u2588" || p.size() < 3 || p.back() != 'b') continue;
+        repeats.push_back(p.size() == 3 ? 1 : std::stoi(std::string(p.substr(2))));
+    }
+    EXPECT_EQ(repeats, GetParam().repeats) << out.last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RendererRepeatingOver,
+    ::testing::Values(
+        // A print and REP 39 over all 40, and back to the shades by CUB 30: 13
+        // bytes, against 15 for the blocks printed and repeated in two (REP 9, 14).
+        RepeatOverCase{"OverShades", "FFFFFFFFFFSSSSSSSSSSSSSSSFFFFFFFFFFFFFFF", {39}},
+        // Blanks between are not run over: they would have to be erased again.
+        RepeatOverCase{"NotOverBlanks", "FFFFFFFFFF     FFFFFFFFFF", {9, 9}},
+        // Nor where more changes follow on the row, which the cursor would have to
+        // come back past.
+        RepeatOverCase{"NotWhereTheRowGoesOn", "FFFFFFFFFFSSFFFFFFFFFFx", {9, 9}},
+        // Nor where it does not pay: a block, a shade, a block.
+        RepeatOverCase{"NotWhereItCostsMore", "FSF", {}}),
+    testing_support::byName);
+
 // Any size a terminal reports is drawn within kLargestTerminal, with the same few
 // cells kept and nothing that overflows (the sanitizers would stop it).
 struct SizeCase {

@@ -82,7 +82,7 @@ void FrameWriter::writeRun(const ChangeRun& run) {
         touch(row);
         // The first cell is written from, changed or not.
         column = cells_.isBlank(cells_.wantAt(row, column).ch) ? writeBlanks(row, column, run.last)
-                                                               : writeGlyphs(row, column);
+                                                               : writeGlyphs(row, column, run.last);
     }
 }
 
@@ -100,23 +100,60 @@ void FrameWriter::advance(int by) {
         column < cells_.size().columns ? std::optional<int>(column) : std::nullopt;
 }
 
-int FrameWriter::writeGlyphs(int row, int column) {
+int FrameWriter::writeGlyphs(int row, int column, int limit) {
     TermCell want = cells_.wantAt(row, column);
     setPen(want.pen);
     put(row, want.ch);
     if (!mayRepeatGlyph(want.ch) || !shown_.cursor.column) return column + 1;
-    int last = column;
-    for (int c = column + 1; c < cells_.size().columns; ++c) {
+    int columns = cells_.size().columns;
+    int last = column, end = columns;
+    for (int c = column + 1; c < columns; ++c) {
         TermCell next = cells_.wantAt(row, c);
-        if (next.ch != want.ch || next.pen != want.pen) break;
+        if (next.ch != want.ch || next.pen != want.pen) {
+            end = c;
+            break;
+        }
         if (cells_.changed(row, c)) last = c;
     }
-    int count = last - column;
-    if (!glyphRun(count + 1, cells_.glyph(want.ch).size(), true).repeated) return column + 1;
+    std::size_t bytes = cells_.glyph(want.ch).size();
+    std::optional<int> over = repeatOver(row, column, last, end, limit);
+    int reach = over.value_or(last);
+    int count = reach - column;
+    if (!glyphRun(count + 1, bytes, true).repeated) return column + 1;
     appendCsi(out_, count, kRepeat);
-    for (int c = column + 1; c <= last; ++c) cells_.markGlyph(row, c, want);
+    for (int c = column + 1; c <= reach; ++c) cells_.markGlyph(row, c, want);
     advance(count);
-    return last + 1;
+    // The other glyphs the REP ran over are written next, come back to.
+    return over ? end : last + 1;
+}
+
+std::optional<int> FrameWriter::repeatOver(int row, int column, int last, int end,
+                                           int limit) const {
+    TermCell want = cells_.wantAt(row, column);
+    int columns = cells_.size().columns;
+    // Other glyphs to be printed, then the glyph again, changed, ending the run.
+    int again = end;
+    for (; again <= limit && again < columns; ++again) {
+        TermCell next = cells_.wantAt(row, again);
+        if (next.ch == want.ch && next.pen == want.pen) break;
+        if (cells_.isBlank(next.ch) || !cells_.changed(row, again)) return std::nullopt;
+    }
+    if (again > limit || again >= columns || again == end) return std::nullopt;
+    int reach = -1;
+    for (int c = again; c <= limit; ++c) {
+        TermCell next = cells_.wantAt(row, c);
+        if (next.ch != want.ch || next.pen != want.pen) break;
+        if (cells_.changed(row, c)) reach = c;
+    }
+    if (reach < 0 || cells_.nextChanged(row, reach + 1, limit) <= limit) return std::nullopt;
+    // Against the glyph's two stretches each printed (and repeated) where they
+    // stand: one REP on to the end, and the way back to the first glyph run over.
+    std::size_t bytes = cells_.glyph(want.ch).size();
+    std::size_t apart = glyphRun(last - column + 1, bytes, true).bytes +
+                        glyphRun(reach - again + 1, bytes, true).bytes;
+    CursorPlace leftAt{row, reach + 1 < columns ? std::optional<int>(reach + 1) : std::nullopt};
+    std::size_t over = bytes + csiSize(reach - column) + planMove(leftAt, row, end).cost;
+    return over < apart ? std::optional<int>(reach) : std::nullopt;
 }
 
 Pen FrameWriter::penForBlanks(std::uint8_t bg, int row, int next) const {

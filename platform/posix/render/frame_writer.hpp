@@ -37,8 +37,14 @@ public:
 private:
     void writeClear(const Clear& clear, Pen pen);
     void writeRun(const ChangeRun& run);
-    // From `column`: the glyph, and with REP the run of the same glyph after it.
-    int writeGlyphs(int row, int column);
+    // From `column`: the glyph, and with REP the run of the same glyph after it,
+    // perhaps on over other glyphs up to `limit`. Returns the next cell to write.
+    int writeGlyphs(int row, int column, int limit);
+    // Where a REP from the glyph at `column` (its stretch's changed cells ending at
+    // `last`, the stretch at `end`) is worth running on to over the other glyphs
+    // after it, to be written again after it: to the changed cells of the same
+    // glyph after them, where they end the run of changes up to `limit`.
+    std::optional<int> repeatOver(int row, int column, int last, int end, int limit) const;
     // A run of blanks in one background from `column`, the next change on the row
     // after `limit` counting as elsewhere.
     int writeBlanks(int row, int column, int limit);
