@@ -32,7 +32,6 @@ PcDevice& pcDevice() {
 
 void PcDevice::start(bool enhancedKeyboard, std::uint16_t dosVersion, bool monochrome) {
     monochrome_ = monochrome;
-    video_ = monochrome ? kMonochromeVideo : kColourVideo;
     keyFunctions_ = enhancedKeyboard ? 0x10 : 0x00;
     // INT 2Fh came with DOS 3; before it the vector may lead nowhere.
     multitaskerIdle_ = low(dosVersion) >= 3;
@@ -44,12 +43,13 @@ void PcDevice::start(bool enhancedKeyboard, std::uint16_t dosVersion, bool monoc
 
 void PcDevice::present(const console::Screen& screen) {
     if (released_) return;
+    std::uint16_t video = monochrome_ ? kMonochromeVideo : kColourVideo;
     std::uint16_t index = 0;
     for (int row = 1; row <= console::kRows; ++row) {
         for (int column = 1; column <= console::kColumns; ++column, ++index) {
             std::uint16_t cell = videoWordOf(screen.cellAt(row, column), monochrome_);
             if (primed_ && gShown[index] == cell) continue;
-            pokeWord(video_, static_cast<std::uint16_t>(index * 2), cell);
+            pokeWord(video, static_cast<std::uint16_t>(index * 2), cell);
             gShown[index] = cell;
         }
     }

@@ -43,7 +43,6 @@ private:
 
     bool primed_ = false;  // video memory holds what was last presented
     bool monochrome_ = false;
-    std::uint16_t video_ = kColourVideo;
     std::uint8_t border_ = 0;
     std::uint16_t cursorShape_ = 0;
     std::uint16_t cursorPlace_ = 0;
