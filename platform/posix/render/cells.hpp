@@ -100,8 +100,6 @@ public:
         : charset_(charset), size_(size), layout_(layout), wanted_(wanted), shown_(shown) {}
 
     TerminalSize size() const { return size_; }
-    const Layout& layout() const { return layout_; }
-    Charset charset() const { return charset_; }
     std::string_view glyph(char ch) const { return glyphOf(charset_, ch); }
     bool isBlank(char ch) const { return isBlankGlyph(charset_, ch); }
     bool rowHasScreen(int row) const {
@@ -155,9 +153,7 @@ public:
         return shown_.penKnown ? rewriteCost(row, from, to, limit, shown_.pen) : kNever;
     }
 
-    const Shown& shown() const { return shown_; }
     Shown& shown() { return shown_; }
-    const Wanted& wanted() const { return wanted_; }
 
     // What the terminal shows after writing: a glyph in the cursor's cell, blanks of
     // a pen in [from, to) of a row, every row above `rowsCleared` in background
