@@ -27,9 +27,6 @@ constexpr std::string_view kWholeScreenScrolls = "\033[r";
 constexpr std::string_view kKnownState =
     "\033(B\017\033[4l\033[?6l\033[?9l\033[?1000l\033[?1002l\033[?1003l";
 
-static_assert(kHideAndNoWrap.size() + kKnownState.size() + kWholeScreenScrolls.size() + 16 <= 96,
-              "the enter sequence fits its buffer, with a keypad-transmit sequence");
-
 // How long the restore's bytes may take, in milliseconds.
 constexpr int kRestoreWriteDeadline = 1000;
 
@@ -78,6 +75,10 @@ bool RawModeGuard::enter(int fd) {
         rawModes_.c_cflag |= CS8;
         rawModes_.c_cc[VMIN] = 1;
         rawModes_.c_cc[VTIME] = 0;
+        static_assert(kHideAndNoWrap.size() + kKnownState.size() + kWholeScreenScrolls.size() +
+                              kLongestSequence <=
+                          std::tuple_size_v<decltype(enter_.bytes)>,
+                      "the enter sequence fits its buffer, with a keypad-transmit sequence");
         char* at = enter_.bytes.data();
         at = appendText(at, kHideAndNoWrap);
         at = appendText(at, kKnownState);

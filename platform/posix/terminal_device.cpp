@@ -153,10 +153,8 @@ void TerminalDevice::awaitProbeAnswer(bool leaving) {
 // lost; that only happens to keys typed before the probe reached the terminal.
 void TerminalDevice::giveBack(std::string_view typed) {
     std::string bytes(typed);
-    for (;;) {
+    while (inputWaiting()) {
         char byte = 0;
-        pollfd more{tty_, POLLIN, 0};
-        if (::poll(&more, 1, 0) <= 0 || (more.revents & POLLIN) == 0) break;
         if (::read(tty_, &byte, 1) != 1) break;
         bytes += byte;
     }
@@ -267,8 +265,7 @@ void TerminalDevice::readTerminal() {
         if (got == 0 || (got < 0 && errno == EIO)) hangUp();
         if (got < 0) return;  // EINTR, EAGAIN: nothing this time
         if (takeByte(static_cast<std::uint8_t>(byte))) return;
-        pollfd more{tty_, POLLIN, 0};
-        if (::poll(&more, 1, 0) <= 0 || (more.revents & POLLIN) == 0) return;
+        if (!inputWaiting()) return;
     }
 }
 
@@ -342,9 +339,7 @@ void TerminalDevice::discardKeys() {
     // What the terminal holds goes too. It is read through the decoder first, so
     // that a sequence cut short here swallows the rest of its bytes when they come;
     // beyond a screenful of bytes the terminal's queue is simply flushed.
-    for (int bytes = 0; bytes < 4096; ++bytes) {
-        pollfd pending{tty_, POLLIN, 0};
-        if (::poll(&pending, 1, 0) <= 0 || (pending.revents & POLLIN) == 0) break;
+    for (int bytes = 0; bytes < 4096 && inputWaiting(); ++bytes) {
         readTerminal();
         keys_.clear();
     }

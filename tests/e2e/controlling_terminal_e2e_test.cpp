@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console/cp437.hpp"
@@ -19,15 +17,9 @@
 namespace {
 
 using e2e::Options;
+using e2e::readFile;
 using e2e::Session;
 using e2e::waitForMenu;
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(ControllingTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOutputAre) {
     testing_support::TempDir dir;
@@ -40,7 +32,7 @@ TEST(ControllingTerminal, ScreenAndKeysAreTheTerminalsWhateverStandardInputAndOu
     s.send("\x03");
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
     EXPECT_TRUE(s.textAt(20, 52, "? *Break*")) << s.screenText();
-    EXPECT_EQ(fileText(out), "");
+    EXPECT_EQ(readFile(out), "");
     e2e::expectTerminalAsFound(s);
 }
 
@@ -54,10 +46,10 @@ TEST(ControllingTerminal, WithNoneTheProgramSaysWhatItNeedsOnStandardErrorAndExi
     o.stderrFile = err;
     Session s(o);
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 1);
-    std::string message = fileText(err);
+    std::string message = readFile(err);
     EXPECT_NE(message.find("terminal"), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_EQ(fileText(out), "");
+    EXPECT_EQ(readFile(out), "");
 }
 
 TEST(Locale, WithoutUtf8TheScreenIsPlainAscii) {

@@ -13,7 +13,6 @@
 #include <ostream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/menu_ready.hpp"
@@ -24,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::readFile;
 using e2e::Session;
 using e2e::waitForMenu;
 
@@ -41,13 +41,6 @@ using testing_support::TempDir;
 void writeFile(const std::string& path, const std::string& text, fs::perms mode) {
     std::ofstream(path) << text;
     fs::permissions(path, mode);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void expectStandByLine(const Session& s) {

@@ -172,11 +172,6 @@ Session::Session(Options options)
             dup2(in, 0);
             close(in);
         }
-        if (options.openFileLimit >= 0) {
-            rlimit limit{static_cast<rlim_t>(options.openFileLimit),
-                         static_cast<rlim_t>(options.openFileLimit)};
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         if (options.runAsUid >= 0) {
             gid_t gid =

@@ -54,7 +54,6 @@ struct Options {
     std::string stderrFile;  // non-empty: standard error goes to this file
     int runAsUid = -1;       // >= 0: drop to this user (and group runAsGid) first
     int runAsGid = -1;
-    long openFileLimit = -1;             // >= 0: RLIMIT_NOFILE for the program
     bool noControllingTerminal = false;  // run with no tty at all (setsid, stdio to /dev/null)
     bool closeStandardHandles = false;   // start with descriptors 0 to 2 closed
     // Keep the signal dispositions and mask of the test process (ignored signals
@@ -110,7 +109,7 @@ public:
     // and whatever is on its way over the link.
     void drain(Millis quiet = 100ms);
 
-    std::string row(int row) const { return emulator_.row(row); }      // UTF-8, 1-based
+    std::string row(int row) const { return emulator_.row(row); }  // UTF-8, 1-based
     // Row `row` shows `text` and nothing else (trailing blanks aside).
     bool rowIs(int row, std::string_view text) const;
     // The first row that shows just `text`, or 0.

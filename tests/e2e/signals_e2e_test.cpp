@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -163,27 +162,17 @@ TEST(Signals, StopPutsTheTerminalBackAndContinueRedraws) {
     EXPECT_EQ(e2e::exitCodeOf(s.waitExit()), 0);
 }
 
-// The tutorial's process, started by the interactive shell `shell`.
-pid_t childOf(pid_t shell) {
-    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
-                           "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
-}
-
 // Continued in the background it leaves the shell's screen alone; brought to the
 // foreground it takes the terminal back and redraws.
 TEST(Signals, ContinuedInTheBackgroundItKeepsOffTheShellsScreen) {
-    Options o;
-    o.program = "/bin/bash";
-    o.args = {"--norc", "--noprofile", "-i"};
-    o.env = {{"PS1", "shell> "}, {"TUTORIAL", SECTIII_BINARY}};
+    Options o = e2e::interactiveShell();
+    o.env.emplace_back("TUTORIAL", SECTIII_BINARY);
     Session s(o);
-    ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("shell> ") != std::string::npos; }));
+    ASSERT_TRUE(
+        s.waitUntil([&] { return s.screenText().find(e2e::kShellPrompt) != std::string::npos; }));
     s.send("\"$TUTORIAL\"\r");
     waitForMenu(s);
-    pid_t tutorial = childOf(s.pid());
+    pid_t tutorial = s.firstChild();
     ASSERT_GT(tutorial, 0);
     kill(tutorial, SIGTSTP);
     // Stopped (the shell's line editor has the terminal's modes now).

@@ -10,6 +10,7 @@
 
 #include "tests/e2e/menu_ready.hpp"
 #include "tests/e2e/pty_harness.hpp"
+#include "tests/e2e/terminal_as_found.hpp"
 #include "tests/param_names.hpp"
 
 namespace {
@@ -35,9 +36,7 @@ TEST_P(WithOutputStopped, AnEndingSignalStillEndsItAndPutsTheModesBack) {
     int status = s.waitExit();
     ASSERT_NE(status, -1) << "still running, its way out held up by the stopped output";
     EXPECT_EQ(e2e::exitCodeOf(status), 128 + GetParam().signal);
-    termios modes = s.modes();
-    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), tcflag_t(ECHO | ICANON | ISIG));
-    EXPECT_NE(modes.c_oflag & OPOST, 0u);
+    EXPECT_TRUE(e2e::modesRestored(s));
     tcflow(side, TCOON);
     close(side);
 }
