@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/resource.h>
@@ -14,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/posix/write_all.hpp"
 
 namespace platform::posix {
 
@@ -221,20 +222,6 @@ StartFailure startFailureOf(int error) {
     }
 }
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd ready{fd, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else if (n < 0 && errno != EINTR) {
-            return;
-        }
-    }
-}
-
 // Nothing of ours but the standard handles may reach the other program.
 void closeOnExecAboveStandardHandles() {
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
@@ -426,8 +413,9 @@ public:
         // On the terminal a report shows in the terminal's own colours, whatever the
         // screen last used (often black on black after the stand-by screen).
         bool terminal = isatty(out) == 1;
-        if (terminal) writeAll(out, "\033[0m");
-        writeAll(out, text);
+        constexpr std::string_view kPlain = "\033[0m";
+        if (terminal) writeAll(out, kPlain.data(), kPlain.size());
+        writeAll(out, text.data(), text.size());
         if (terminal && gTerminalOutputObserver) gTerminalOutputObserver(text);
     }
 
