@@ -70,6 +70,14 @@ def screen_pixels(browser, width, height):
     return [row[3 * left:3 * (left + place["width"])] for row in rows[top:top + place["height"]]]
 
 
+def model_drawing(t, stem, scale=1):
+    """The picture of the model's display `stem` (.bin, .cursor, .border) at `scale`."""
+    row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
+    cursor = (int(row), int(column), shape) if shown == "1" else None
+    return model_picture.draw(t.font, stem.with_suffix(".bin").read_bytes(), cursor,
+                              int(stem.with_suffix(".border").read_text()), scale)
+
+
 def check_picture(t, stem, width, height, ratio, scale, keys=()):
     """The page's pixels after `keys`, at the whole multiple that fits the window in
     device pixels (`ratio` of them to a CSS pixel), against the picture of the model's
@@ -84,10 +92,7 @@ def check_picture(t, stem, width, height, ratio, scale, keys=()):
     got = browser.js("[sectiii.crisp, sectiii.scale]")
     if got != [True, scale]:
         raise AssertionError(f"window {width}x{height} at {ratio}: crisp and scale {got}, expected {[True, scale]}")
-    row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
-    cursor = (int(row), int(column), shape) if shown == "1" else None
-    expected = model_picture.draw(t.font, stem.with_suffix(".bin").read_bytes(), cursor,
-                                  int(stem.with_suffix(".border").read_text()), scale)
+    expected = model_drawing(t, stem, scale)
     actual = screen_pixels(browser, width, height)
     problem = model_picture.first_difference(expected, actual)
     if problem:
@@ -129,10 +134,7 @@ def check_smooth_picture(t, stem, width, height, ratio):
     if browser.js("sectiii.crisp"):
         raise AssertionError(f"window {width}x{height} at {ratio}: a whole multiple, not a smooth scale")
     place = browser.js("sectiii.placement")
-    row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
-    cursor = (int(row), int(column), shape) if shown == "1" else None
-    expected = model_picture.draw(t.font, stem.with_suffix(".bin").read_bytes(), cursor,
-                                  int(stem.with_suffix(".border").read_text()))
+    expected = model_drawing(t, stem)
     # Only the picture's part of the window is taken (a smaller picture to read).
     box = box_of(browser, "#box")
     x, y = int(box["left"]), int(box["top"])
