@@ -551,9 +551,7 @@ def check_missing_loader(t):
             raise AssertionError(f"without loader.js the page shows {shown}")
         t.rules.clear()
         browser.forget_problems()
-        browser.events = [e for e in browser.events if e["method"] != "Page.loadEventFired"]
-        browser.click(*centre(box_of(browser, "#reload")))
-        browser.wait_event("Page.loadEventFired")
+        browser.until_loaded(lambda: browser.click(*centre(box_of(browser, "#reload"))))
         if browser.js("sectiiiStarted.then((page) => page.settled(1))") != "waiting":
             raise AssertionError("Try again did not start the program")
     finally:
