@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "platform/web/display.hpp"
-#include "platform/web/page_keys.hpp"
 
 #define SECTIII_FROM_PAGE(name) __attribute__((import_module("env"), import_name(#name)))
 

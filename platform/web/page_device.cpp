@@ -1,6 +1,7 @@
 #include "platform/web/page_device.hpp"
 
 #include "platform/web/page.hpp"
+#include "platform/web/page_keys.hpp"
 
 namespace platform::web {
 

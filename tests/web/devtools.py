@@ -311,8 +311,13 @@ class Browser(HeadlessBrowser):
 
     def load(self, url):
         """Opens `url` and returns once its load event has fired."""
+        self.until_loaded(lambda: self.call("Page.navigate", url=url))
+
+    def until_loaded(self, action):
+        """Does `action` (which opens a page) and returns once that page's load event
+        has fired."""
         self.events = [e for e in self.events if e["method"] != "Page.loadEventFired"]
-        self.call("Page.navigate", url=url)
+        action()
         self.wait_event("Page.loadEventFired")
 
     def screenshot(self, x, y, width, height, scale=1):

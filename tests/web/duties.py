@@ -52,6 +52,17 @@ def wait_for(browser, condition, seconds=5):
                       " else setTimeout(look, 20); }; look(); })")
 
 
+def looks_of(browser, expression, seconds, enough=None):
+    """The distinct values of the page's `expression` (a JavaScript expression), looked
+    at every 20 ms for `seconds`, or until `enough` of them have been seen."""
+    until = f"seen.size >= {enough} || " if enough else ""
+    seen = browser.js(f"new Promise((done) => {{ const seen = new Set(), t0 = performance.now(); const look = () => {{"
+                      f" seen.add(JSON.stringify({expression}));"
+                      f" if ({until}performance.now() - t0 > {seconds * 1000}) done([...seen]);"
+                      " else setTimeout(look, 20); }; look(); })")
+    return [json.loads(s) for s in seen]
+
+
 def frames(browser, count=2):
     """Until the page has drawn `count` frames: its resize observers have run."""
     browser.js("new Promise((done) => { let n = " + str(count) +
@@ -70,6 +81,14 @@ def screen_pixels(browser, width, height):
     return [row[3 * left:3 * (left + place["width"])] for row in rows[top:top + place["height"]]]
 
 
+def model_drawing(t, stem, scale=1):
+    """The picture of the model's display `stem` (.bin, .cursor, .border) at `scale`."""
+    row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
+    cursor = (int(row), int(column), shape) if shown == "1" else None
+    return model_picture.draw(t.font, stem.with_suffix(".bin").read_bytes(), cursor,
+                              int(stem.with_suffix(".border").read_text()), scale)
+
+
 def check_picture(t, stem, width, height, ratio, scale, keys=()):
     """The page's pixels after `keys`, at the whole multiple that fits the window in
     device pixels (`ratio` of them to a CSS pixel), against the picture of the model's
@@ -84,10 +103,7 @@ def check_picture(t, stem, width, height, ratio, scale, keys=()):
     got = browser.js("[sectiii.crisp, sectiii.scale]")
     if got != [True, scale]:
         raise AssertionError(f"window {width}x{height} at {ratio}: crisp and scale {got}, expected {[True, scale]}")
-    row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
-    cursor = (int(row), int(column), shape) if shown == "1" else None
-    expected = model_picture.draw(t.font, stem.with_suffix(".bin").read_bytes(), cursor,
-                                  int(stem.with_suffix(".border").read_text()), scale)
+    expected = model_drawing(t, stem, scale)
     actual = screen_pixels(browser, width, height)
     problem = model_picture.first_difference(expected, actual)
     if problem:
@@ -129,10 +145,7 @@ def check_smooth_picture(t, stem, width, height, ratio):
     if browser.js("sectiii.crisp"):
         raise AssertionError(f"window {width}x{height} at {ratio}: a whole multiple, not a smooth scale")
     place = browser.js("sectiii.placement")
-    row, column, shown, shape = stem.with_suffix(".cursor").read_text().split()
-    cursor = (int(row), int(column), shape) if shown == "1" else None
-    expected = model_picture.draw(t.font, stem.with_suffix(".bin").read_bytes(), cursor,
-                                  int(stem.with_suffix(".border").read_text()))
+    expected = model_drawing(t, stem)
     # Only the picture's part of the window is taken (a smaller picture to read).
     box = box_of(browser, "#box")
     x, y = int(box["left"]), int(box["top"])
@@ -299,9 +312,7 @@ def check_reduced_motion(t):
     browser.emulate_media(prefers_reduced_motion="reduce")
     try:
         open_page(browser, t.site)
-        looks = browser.js("new Promise((done) => { const seen = new Set(), t0 = performance.now();"
-                           " const look = () => { seen.add(sectiii.cellPixels(16, 10) + '|' + sectiii.cellPixels(20, 54));"
-                           " if (performance.now() - t0 > 600) done(seen.size); else setTimeout(look, 20); }; look(); })")
+        looks = len(looks_of(browser, "[sectiii.cellPixels(16, 10), sectiii.cellPixels(20, 54)]", 0.6))
         state = browser.js("[sectiii.blinking, document.getElementById('blink').getAttribute('aria-pressed')]")
         if looks != 1 or state != [False, "false"]:
             raise AssertionError(f"under reduced motion: {looks} looks in 0.6 s, blink timer and button {state}")
@@ -322,11 +333,8 @@ def check_blink(t):
     browser = t.browser
     open_page(browser, t.site)
     # "SECTION III" blinks at row 16; the cursor waits at row 20, column 54.
-    seen = browser.js("new Promise((done) => { const seen = new Set(), t0 = performance.now();"
-                      " const look = () => { seen.add(JSON.stringify([sectiii.cellPixels(16, 10), sectiii.cellPixels(20, 54)]));"
-                      " if (seen.size >= 4 || performance.now() - t0 > 3000) done([...seen]);"
-                      " else setTimeout(look, 20); }; look(); })")
-    phases = {tuple(json.loads(s)) for s in seen}
+    seen = looks_of(browser, "[sectiii.cellPixels(16, 10), sectiii.cellPixels(20, 54)]", 3, enough=4)
+    phases = {tuple(s) for s in seen}
     text, cursor = {p[0] for p in phases}, {p[1] for p in phases}
     if len(text) != 2 or len(cursor) != 2:
         raise AssertionError(f"in 3 s the blinking text showed {len(text)} looks and the cursor {len(cursor)}")
@@ -435,11 +443,9 @@ def check_typed_characters(t):
     press(browser, "char 13")
     if browser.js("sectiii.settled(6)") != "waiting" or browser.js("sectiii.bells") != 3:
         raise AssertionError(f"a wrong entry: {browser.js('sectiii.bells')} bells in all, expected 3")
-    audio = browser.js("new Promise((done) => { const t0 = performance.now(); const look = () => {"
-                       " const a = sectiii.audio; if ((a.state === 'suspended' && a.sounding === 0)"
-                       " || performance.now() - t0 > 3000) done(a); else setTimeout(look, 20); }; look(); })")
+    audio = wait_for(browser, "((a) => a.state === 'suspended' && a.sounding === 0 && a)(sectiii.audio)", 3)
     if audio != {"state": "suspended", "sounding": 0}:
-        raise AssertionError(f"after the bell the audio context is {audio}, not suspended")
+        raise AssertionError(f"after the bell the audio context is {browser.js('sectiii.audio')}, not suspended")
 
 
 def paste(browser, text):
@@ -545,9 +551,7 @@ def check_missing_loader(t):
             raise AssertionError(f"without loader.js the page shows {shown}")
         t.rules.clear()
         browser.forget_problems()
-        browser.events = [e for e in browser.events if e["method"] != "Page.loadEventFired"]
-        browser.click(*centre(box_of(browser, "#reload")))
-        browser.wait_event("Page.loadEventFired")
+        browser.until_loaded(lambda: browser.click(*centre(box_of(browser, "#reload"))))
         if browser.js("sectiiiStarted.then((page) => page.settled(1))") != "waiting":
             raise AssertionError("Try again did not start the program")
     finally:

@@ -864,7 +864,7 @@ const SectIII = (() => {
           run.state = "crashed";
           status(`The program stopped: ${error.message}`);
         }
-        keys.length = 0;
+        keys.length = 0;  // typed past the end: not for a run started again
         if (options.again) options.again.hidden = false;
         rest();
         return;
@@ -956,7 +956,6 @@ const SectIII = (() => {
     });
     if (options.again) {
       options.again.addEventListener("click", () => {
-        keys.length = 0;
         input.focus({ preventScroll: true });
         launch();
       });
